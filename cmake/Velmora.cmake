@@ -1,0 +1,76 @@
+# Shared build rules: warnings, sanitizers, and the helpers every folder uses.
+
+set(VL_WARNINGS -Wall -Wextra -Wpedantic)
+if(VL_WERROR)
+  list(APPEND VL_WARNINGS -Werror)
+endif()
+
+if(VL_SANITIZE)
+  string(REPLACE "," ";" _vl_sans "${VL_SANITIZE}")
+  foreach(s IN LISTS _vl_sans)
+    add_compile_options(-fsanitize=${s})
+    add_link_options(-fsanitize=${s})
+  endforeach()
+  add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=all)
+endif()
+
+if(VL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VL_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vl_add_library(NAME SOURCES ... LIBS ...): one static library per subsystem.
+function(vl_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+# vl_add_test_suite(NAME SOURCES ... LIBS ... [LABELS ...] [LOCALE_RERUN] [TSAN] [PROPERTIES ...])
+# One GoogleTest executable per subsystem, discovered by CTest. LOCALE_RERUN runs
+# the whole suite a second time under a Spanish locale, as the window toolkit sets it;
+# TSAN puts the suite in the ThreadSanitizer run of scripts/test.
+function(vl_add_test_suite name)
+  cmake_parse_arguments(A "LOCALE_RERUN;TSAN" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vl_testsupport GTest::gtest GTest::gmock)
+  set(_labels ${A_LABELS})
+  if(A_TSAN)
+    list(APPEND _labels tsan)
+    set_property(GLOBAL APPEND PROPERTY VL_TSAN_SUITES ${name})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${_labels}" ${A_PROPERTIES})
+  if(A_LOCALE_RERUN)
+    gtest_discover_tests(${name}
+      TEST_PREFIX "es_ES."
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${_labels};locale" ENVIRONMENT "LC_ALL=es_ES.UTF-8" ${A_PROPERTIES})
+  endif()
+endfunction()
+
+# vl_add_fuzzer(NAME SOURCE LIBS ...): a libFuzzer target, built only with VL_FUZZ.
+function(vl_add_fuzzer name source)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VL_FUZZERS ${name})
+endfunction()
+
+# vl_add_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program, run by hand.
+function(vl_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,38 @@
+#pragma once
+// The one clock every part of the program reads. Code that needs the time
+// takes a Clock (by value; copies share nothing but the functions) so tests
+// can drive time instead of sleeping.
+
+#include <cstdint>
+#include <functional>
+
+namespace vl {
+
+struct LocalTime {
+  int year = 1970;
+  int month = 1;   // 1..12
+  int day = 1;     // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int weekday = 4; // 0 Sunday .. 6 Saturday
+  int yearDay = 0; // 0..365
+};
+
+struct Clock {
+  // Milliseconds of a clock that never goes back (time-outs, animation).
+  std::function<int64_t()> monotonicMs;
+  // Milliseconds since the Unix epoch (message times, save times, expiry).
+  std::function<int64_t()> unixMs;
+  // The local calendar time of a Unix-milliseconds instant.
+  std::function<LocalTime(int64_t unixMs)> localTime;
+
+  int64_t steadyNow() const { return monotonicMs(); }
+  int64_t systemNow() const { return unixMs(); }
+  LocalTime localNow() const { return localTime(unixMs()); }
+};
+
+// The real clocks of the machine.
+Clock realClock();
+
+} // namespace vl

@@ -1,0 +1,81 @@
+#pragma once
+// Small tools that every test suite shares.
+
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace vl::test {
+
+// A fresh folder for one test, removed with everything in it at the end.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::string str() const { return path_.string(); }
+
+private:
+  std::filesystem::path path_;
+};
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago (bound to 0, read back).
+uint16_t freeLoopbackPort();
+// A port P such that P .. P+count-1 were all free for TCP and UDP.
+uint16_t freeLoopbackPortRun(int count);
+
+// Polls cond until it holds or the deadline passes; true when it held.
+bool waitFor(const std::function<bool()>& cond,
+             std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& contents);
+
+// A clock that moves only when the test says so.
+class ManualClock {
+public:
+  explicit ManualClock(int64_t monotonicMs = 1'000'000, int64_t unixMs = 1'767'225'600'000)
+      : mono_(monotonicMs), unix_(unixMs) {}
+  ManualClock(const ManualClock&) = delete;
+  ManualClock& operator=(const ManualClock&) = delete;
+
+  // The Clock to hand to the code under test; it reads this object.
+  Clock clock();
+  void advance(int64_t ms) {
+    mono_ += ms;
+    unix_ += ms;
+  }
+  void setMonotonic(int64_t ms) { mono_ = ms; }
+  void setUnix(int64_t ms) { unix_ = ms; }
+  int64_t monotonicMs() const { return mono_; }
+  int64_t unixMs() const { return unix_; }
+
+private:
+  std::atomic<int64_t> mono_;
+  std::atomic<int64_t> unix_;
+};
+
+} // namespace vl::test
