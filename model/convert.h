@@ -51,5 +51,9 @@ double parseDouble(std::string_view text, size_t* end = nullptr);
 // "null": such a number never reaches a file or the wire.
 std::string formatNumber(double d);
 void appendNumber(std::string& out, double d);
+// The same text written at buf, which has room for kNumberTextMax bytes;
+// returns the end of the text.
+constexpr size_t kNumberTextMax = 32;
+char* formatNumberTo(char* buf, double d);
 
 } // namespace vl

@@ -19,6 +19,13 @@ public:
   using Object = std::map<std::string, JsonValue, std::less<>>;
 
   JsonValue() = default;
+  // Out of line: GCC 12 warns (maybe-uninitialized) when it inlines a
+  // variant move of a temporary whose kind it knows.
+  JsonValue(const JsonValue&);
+  JsonValue(JsonValue&&) noexcept;
+  JsonValue& operator=(const JsonValue&);
+  JsonValue& operator=(JsonValue&&) noexcept;
+  ~JsonValue();
   JsonValue(std::nullptr_t) {}
   JsonValue(bool b) : v_(b) {}
   JsonValue(double d) : v_(d) {}
@@ -82,6 +89,7 @@ public:
   friend bool operator==(const JsonValue& a, const JsonValue& b) { return a.v_ == b.v_; }
 
   class Parser;
+  struct Dumper;
 
 private:
   std::variant<std::monostate, bool, double, std::string, Array, Object> v_;

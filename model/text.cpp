@@ -1,0 +1,388 @@
+#include "model/text.h"
+
+#include "platform/crypto.h"
+#include "platform/paths.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kB64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::string_view kProtectPrefix = "dpapi:";
+constexpr size_t kProtectKeySize = crypto::AesGcm256::kKeySize;
+
+// Zeroes memory in a way the optimiser may not drop.
+void wipe(void* p, size_t n) {
+  volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
+  while (n--) *v++ = 0;
+}
+
+bool writeAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool syncFd(int fd) {
+  while (::fsync(fd) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// Reads the whole file behind fd; false on a read error.
+bool readAll(int fd, std::string& out) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) return true;
+    out.append(buf, static_cast<size_t>(r));
+  }
+}
+
+fs::path protectKeyPath() {
+  const fs::path base = configHome();
+  if (base.empty()) return {};
+  const fs::path dir = base / "velmora";
+  if (!ensurePrivateDir(dir)) return {};
+  return dir / "protect.key";
+}
+
+// Reads exactly one key from an open key file of our own.
+bool readKey(int fd, uint8_t* key) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      st.st_size != static_cast<off_t>(kProtectKeySize))
+    return false;
+  size_t got = 0;
+  while (got < kProtectKeySize) {
+    const ssize_t r = ::read(fd, key + got, kProtectKeySize - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// This user's protection key; made on first use when create is set. The new
+// key is written whole to a private temporary file and then linked into
+// place, so a second process never reads half a key and, when two race,
+// both end up with the one that was linked first.
+bool loadProtectKey(uint8_t* key, bool create) {
+  const fs::path path = protectKeyPath();
+  if (path.empty()) return false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      const bool ok = readKey(fd, key);
+      ::close(fd);
+      if (!ok) wipe(key, kProtectKeySize);
+      return ok;
+    }
+    if (errno != ENOENT || !create) return false;
+
+    uint8_t tag[8];
+    if (!crypto::randomBytes(tag, sizeof tag)) return false;
+    std::string tmpName = path.string() + ".";
+    for (uint8_t b : tag) {
+      tmpName += "0123456789abcdef"[b >> 4];
+      tmpName += "0123456789abcdef"[b & 15];
+    }
+    tmpName += ".tmp";
+    const int tfd =
+        ::open(tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (tfd < 0) return false;
+    bool ok = crypto::randomBytes(key, kProtectKeySize) &&
+              writeAll(tfd, reinterpret_cast<const char*>(key), kProtectKeySize) && syncFd(tfd);
+    ok = (::close(tfd) == 0) && ok;
+    const bool linked = ok && ::link(tmpName.c_str(), path.c_str()) == 0;
+    const int linkErr = errno;
+    ::unlink(tmpName.c_str());
+    if (linked) return true;
+    wipe(key, kProtectKeySize);
+    if (!ok || linkErr != EEXIST) return false;
+    // Someone else made the key first: use theirs.
+  }
+  return false;
+}
+
+} // namespace
+
+std::string base64Encode(const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  std::string out;
+  out.reserve((n + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
+    out += kB64Alphabet[(v >> 18) & 63];
+    out += kB64Alphabet[(v >> 12) & 63];
+    out += kB64Alphabet[(v >> 6) & 63];
+    out += kB64Alphabet[v & 63];
+  }
+  if (n - i == 1) {
+    const uint32_t v = uint32_t(p[i]) << 16;
+    out += kB64Alphabet[(v >> 18) & 63];
+    out += kB64Alphabet[(v >> 12) & 63];
+    out += "==";
+  } else if (n - i == 2) {
+    const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8);
+    out += kB64Alphabet[(v >> 18) & 63];
+    out += kB64Alphabet[(v >> 12) & 63];
+    out += kB64Alphabet[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::vector<uint8_t> base64Decode(std::string_view text) {
+  static constexpr std::array<int8_t, 256> values = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (size_t i = 0; i < kB64Alphabet.size(); ++i)
+      t[static_cast<uint8_t>(kB64Alphabet[i])] = static_cast<int8_t>(i);
+    return t;
+  }();
+  std::vector<uint8_t> out;
+  out.reserve(text.size() / 4 * 3 + 3);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    const int8_t v = values[static_cast<uint8_t>(c)];
+    if (v < 0) continue;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> bits));
+      acc &= (1u << bits) - 1;
+    }
+  }
+  return out;
+}
+
+std::u16string utf8ToWide(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    const auto b0 = static_cast<uint8_t>(s[i]);
+    if (b0 < 0x80) {
+      out += static_cast<char16_t>(b0);
+      ++i;
+      continue;
+    }
+    int need = 0;
+    uint32_t cp = 0;
+    uint8_t lo = 0x80, hi = 0xBF; // allowed range of the next byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      need = 1;
+      cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      need = 2;
+      cp = b0 & 0x0F;
+      if (b0 == 0xE0) lo = 0xA0; // no overlong forms
+      if (b0 == 0xED) hi = 0x9F; // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      need = 3;
+      cp = b0 & 0x07;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F; // nothing above U+10FFFF
+    } else {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    int got = 0;
+    while (got < need && j < n) {
+      const auto b = static_cast<uint8_t>(s[j]);
+      if (b < lo || b > hi) break;
+      cp = (cp << 6) | (b & 0x3F);
+      lo = 0x80;
+      hi = 0xBF;
+      ++j;
+      ++got;
+    }
+    i = j;
+    if (got < need) {
+      // One replacement for the longest valid start of a sequence.
+      out += u'\uFFFD';
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+std::string truncateUtf8(std::string text, uint64_t limit) {
+  if (text.size() <= limit) return text;
+  size_t cut = static_cast<size_t>(limit);
+  while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text;
+}
+
+std::string toLowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::u16string foldCase(std::u16string text) {
+  for (char16_t& c : text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return text;
+}
+
+std::string trimAscii(std::string text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  size_t b = 0;
+  while (b < text.size() && blank(text[b])) ++b;
+  size_t e = text.size();
+  while (e > b && blank(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+std::string elapsedText(int64_t fromMs, int64_t toMs) {
+  int64_t d = 0;
+  if (__builtin_sub_overflow(toMs, fromMs, &d)) d = toMs < fromMs ? INT64_MIN : INT64_MAX;
+  if (d < 60000) return "recién";
+  const int64_t minutes = d / 60000;
+  if (d < 3600000) return std::to_string(minutes) + " min";
+  std::string out = std::to_string(minutes / 60) + " h ";
+  if (minutes % 60 != 0) out += std::to_string(minutes % 60) + " min";
+  return out;
+}
+
+std::string newUserId() {
+  uint8_t bytes[8];
+  if (!crypto::randomBytes(bytes, sizeof bytes)) {
+    std::fputs("velmora: the system's random generator failed; cannot make a user id\n", stderr);
+    std::abort();
+  }
+  std::string out;
+  out.reserve(16);
+  for (uint8_t b : bytes) {
+    out += "0123456789abcdef"[b >> 4];
+    out += "0123456789abcdef"[b & 15];
+  }
+  return out;
+}
+
+std::string randomHouseKey() {
+  static constexpr std::string_view alphabet = "abcdefghjkmnpqrstuvwxyz23456789";
+  static_assert(alphabet.size() == 31);
+  uint8_t bytes[24];
+  if (!crypto::randomBytes(bytes, sizeof bytes)) return {};
+  std::string out;
+  out.reserve(sizeof bytes);
+  for (uint8_t b : bytes) out += alphabet[b % alphabet.size()];
+  wipe(bytes, sizeof bytes);
+  return out;
+}
+
+bool writeFileAtomic(const fs::path& path, std::string_view contents) {
+  if (!path.has_filename()) return false;
+  fs::path tmp = path;
+  tmp += ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, contents.data(), contents.size()) && syncFd(fd);
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) return false;
+  return ::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+std::string protectText(std::string_view text) {
+  if (text.empty()) return {};
+  uint8_t key[kProtectKeySize];
+  if (!loadProtectKey(key, true)) return {};
+  crypto::AesGcm256 aes;
+  const bool keyed = aes.set(key);
+  wipe(key, sizeof key);
+  if (!keyed) return {};
+
+  constexpr size_t nonceSize = crypto::AesGcm256::kNonceSize;
+  std::vector<uint8_t> blob(nonceSize + text.size() + crypto::AesGcm256::kTagSize);
+  if (!crypto::randomBytes(blob.data(), nonceSize)) return {};
+  if (!aes.seal(blob.data(), reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                blob.data() + nonceSize))
+    return {};
+  return std::string(kProtectPrefix) + base64Encode(blob.data(), blob.size());
+}
+
+std::string unprotectText(std::string_view text) {
+  if (text.size() <= 5 || text.substr(0, kProtectPrefix.size()) != kProtectPrefix)
+    return std::string(text);
+  constexpr size_t nonceSize = crypto::AesGcm256::kNonceSize;
+  constexpr size_t tagSize = crypto::AesGcm256::kTagSize;
+  const std::vector<uint8_t> blob = base64Decode(text.substr(kProtectPrefix.size()));
+  if (blob.size() < nonceSize + tagSize) return {};
+
+  uint8_t key[kProtectKeySize];
+  if (!loadProtectKey(key, false)) return {};
+  crypto::AesGcm256 aes;
+  const bool keyed = aes.set(key);
+  wipe(key, sizeof key);
+  if (!keyed) return {};
+
+  const size_t len = blob.size() - nonceSize - tagSize;
+  std::vector<uint8_t> plain(len);
+  const bool opened = aes.open(blob.data(), blob.data() + nonceSize, len,
+                               blob.data() + nonceSize + len, plain.data());
+  std::string out;
+  if (opened) out.assign(reinterpret_cast<const char*>(plain.data()), len);
+  wipe(plain.data(), plain.size());
+  return out;
+}
+
+bool setProfileField(const fs::path& path, std::string_view key, const JsonValue& value) {
+  JsonValue doc{JsonValue::Object{}};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    std::string text;
+    const bool read = readAll(fd, text);
+    ::close(fd);
+    if (!read) return false;
+    JsonValue parsed;
+    if (!JsonValue::parse(text, parsed) || !parsed.isObject()) return false;
+    doc = std::move(parsed);
+  } else if (errno != ENOENT) {
+    // Unreadable is not missing: starting afresh would wipe the settings.
+    return false;
+  }
+  doc[key] = value;
+  return writeFileAtomic(path, doc.dump(true, 0));
+}
+
+} // namespace vl

@@ -1,0 +1,63 @@
+#pragma once
+// Text, id and file helpers shared by the whole program. None keeps state or
+// takes a lock; failures show only in the result.
+
+#include "model/json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vl {
+
+// Standard base64 (RFC 4648) with "=" padding, no line breaks.
+std::string base64Encode(const void* data, size_t n);
+// Skips every byte outside the standard alphabet ("=", blanks, and also
+// "-" and "_"); leftover bits at the end are dropped. Never fails.
+std::vector<uint8_t> base64Decode(std::string_view text);
+
+// UTF-8 to UTF-16; malformed bytes become U+FFFD.
+std::u16string utf8ToWide(std::string_view text);
+
+// Cuts text to at most limit bytes without splitting a UTF-8 character.
+std::string truncateUtf8(std::string text, uint64_t limit);
+
+// A to Z lowered; every other byte untouched (UTF-8 stays intact).
+std::string toLowerAscii(std::string text);
+// A to Z lowered in UTF-16 text, for case-insensitive matching.
+std::u16string foldCase(std::u16string text);
+// Strips spaces, tabs, line feeds and carriage returns from both ends.
+std::string trimAscii(std::string text);
+
+// "recién", "5 min", "2 h 5 min" or "1 h " for the time between two
+// millisecond instants.
+std::string elapsedText(int64_t fromMs, int64_t toMs);
+
+// 16 lower-case hex digits from the system's generator. Stops the program
+// when the generator fails: a predictable id is worse than none.
+std::string newUserId();
+// 24 characters from a to z without i, l and o, and 2 to 9 (31 symbols),
+// or empty when the generator fails.
+std::string randomHouseKey();
+
+// Writes contents to path + ".tmp", flushes it to disk and renames it over
+// path. False when any step fails; the target is then untouched.
+bool writeFileAtomic(const std::filesystem::path& path, std::string_view contents);
+
+// Seals text with this user's own key: "dpapi:" and base64, or empty on any
+// failure (never the clear text). The empty text gives the empty text.
+std::string protectText(std::string_view text);
+// A text without the "dpapi:" prefix comes back unchanged; a protected text
+// gives its clear text, or empty when it cannot be opened.
+std::string unprotectText(std::string_view text);
+
+// Sets one member of the JSON object in the file at path (a missing file
+// counts as an empty object) and rewrites it pretty-printed. False, with the
+// file untouched, when the file cannot be read or is not a JSON object.
+bool setProfileField(const std::filesystem::path& path, std::string_view key,
+                     const JsonValue& value);
+
+} // namespace vl
