@@ -1,10 +1,13 @@
 #include "platform/crypto.h"
 
-#include <openssl/crypto.h>
+#include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
+#include <openssl/obj_mac.h>
+#include <openssl/param_build.h>
 #include <openssl/params.h>
 
 #include <sys/random.h>
@@ -88,6 +91,10 @@ bool constantTimeEqual(const void* a, const void* b, size_t len) {
   return diff == 0;
 }
 
+void secureZero(void* p, size_t len) {
+  if (p != nullptr && len > 0) OPENSSL_cleanse(p, len);
+}
+
 // ---------------------------------------------------------------- ECDH P-256
 
 struct EcdhP256::Impl {
@@ -142,6 +149,42 @@ bool EcdhP256::generate() {
   return impl_->key != nullptr;
 }
 
+bool EcdhP256::setPrivate(const uint8_t* scalar, size_t len) {
+  reset();
+  if (scalar == nullptr || len == 0 || len > 66) return false;
+  EC_GROUP* group = EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1);
+  BIGNUM* d = BN_bin2bn(scalar, static_cast<int>(len), nullptr);
+  EC_POINT* pub = group ? EC_POINT_new(group) : nullptr;
+  OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+  OSSL_PARAM* params = nullptr;
+  EVP_PKEY_CTX* ctx = nullptr;
+  uint8_t point[65];
+  bool ok = group != nullptr && d != nullptr && pub != nullptr && bld != nullptr &&
+            !BN_is_zero(d) && BN_cmp(d, EC_GROUP_get0_order(group)) < 0 &&
+            EC_POINT_mul(group, pub, d, nullptr, nullptr, nullptr) == 1 &&
+            EC_POINT_point2oct(group, pub, POINT_CONVERSION_UNCOMPRESSED, point, sizeof point,
+                               nullptr) == sizeof point;
+  if (ok) {
+    ok = OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, "P-256", 0) == 1 &&
+         OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_PRIV_KEY, d) == 1 &&
+         OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point) == 1;
+    params = ok ? OSSL_PARAM_BLD_to_param(bld) : nullptr;
+    ctx = params ? EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr) : nullptr;
+    EVP_PKEY* key = nullptr;
+    ok = ctx != nullptr && EVP_PKEY_fromdata_init(ctx) == 1 &&
+         EVP_PKEY_fromdata(ctx, &key, EVP_PKEY_KEYPAIR, params) == 1;
+    impl_->key = ok ? key : nullptr;
+    if (!ok) EVP_PKEY_free(key);
+  }
+  EVP_PKEY_CTX_free(ctx);
+  OSSL_PARAM_free(params);
+  OSSL_PARAM_BLD_free(bld);
+  EC_POINT_free(pub);
+  BN_clear_free(d);
+  EC_GROUP_free(group);
+  return ok;
+}
+
 bool EcdhP256::hasKey() const { return impl_ && impl_->key != nullptr; }
 
 void EcdhP256::reset() {
@@ -186,13 +229,9 @@ bool EcdhP256::isValidPublic(const uint8_t* peerXY) {
 // ---------------------------------------------------------------- AES-256-GCM
 
 struct AesGcm256::Impl {
-  EVP_CIPHER_CTX* enc = nullptr;
-  EVP_CIPHER_CTX* dec = nullptr;
+  EVP_CIPHER_CTX* ctx = nullptr;
   bool keyed = false;
-  ~Impl() {
-    EVP_CIPHER_CTX_free(enc);
-    EVP_CIPHER_CTX_free(dec);
-  }
+  ~Impl() { EVP_CIPHER_CTX_free(ctx); }
 };
 
 AesGcm256::AesGcm256() : impl_(std::make_unique<Impl>()) {}
@@ -202,10 +241,8 @@ AesGcm256& AesGcm256::operator=(AesGcm256&&) noexcept = default;
 
 void AesGcm256::reset() {
   if (!impl_) impl_ = std::make_unique<Impl>();
-  EVP_CIPHER_CTX_free(impl_->enc);
-  EVP_CIPHER_CTX_free(impl_->dec);
-  impl_->enc = nullptr;
-  impl_->dec = nullptr;
+  EVP_CIPHER_CTX_free(impl_->ctx);
+  impl_->ctx = nullptr;
   impl_->keyed = false;
 }
 
@@ -213,11 +250,11 @@ bool AesGcm256::hasKey() const { return impl_ && impl_->keyed; }
 
 bool AesGcm256::set(const uint8_t* key32) {
   reset();
-  impl_->enc = EVP_CIPHER_CTX_new();
-  impl_->dec = EVP_CIPHER_CTX_new();
-  if (impl_->enc == nullptr || impl_->dec == nullptr ||
-      EVP_EncryptInit_ex(impl_->enc, EVP_aes_256_gcm(), nullptr, key32, nullptr) != 1 ||
-      EVP_DecryptInit_ex(impl_->dec, EVP_aes_256_gcm(), nullptr, key32, nullptr) != 1) {
+  impl_->ctx = EVP_CIPHER_CTX_new();
+  // The GCM key schedule serves both directions; each call below only picks
+  // the direction and the nonce.
+  if (impl_->ctx == nullptr ||
+      EVP_CipherInit_ex(impl_->ctx, EVP_aes_256_gcm(), nullptr, key32, nullptr, 1) != 1) {
     reset();
     return false;
   }
@@ -225,35 +262,80 @@ bool AesGcm256::set(const uint8_t* key32) {
   return true;
 }
 
-bool AesGcm256::seal(const uint8_t* nonce12, const uint8_t* plain, size_t len, uint8_t* out) {
-  if (!hasKey() || len > static_cast<size_t>(INT32_MAX)) return false;
-  EVP_CIPHER_CTX* c = impl_->enc;
+namespace {
+
+constexpr size_t kMaxPiece = static_cast<size_t>(INT32_MAX);
+constexpr size_t kSmallMessage = 1024;
+
+bool cipherUpdate(EVP_CIPHER_CTX* c, uint8_t* out, const uint8_t* in, size_t len) {
+  if (len == 0) return true;
   int outLen = 0;
-  int finLen = 0;
-  if (EVP_EncryptInit_ex(c, nullptr, nullptr, nullptr, nonce12) != 1) return false;
-  if (len > 0 && EVP_EncryptUpdate(c, out, &outLen, plain, static_cast<int>(len)) != 1) return false;
-  if (EVP_EncryptFinal_ex(c, out + outLen, &finLen) != 1) return false;
-  if (static_cast<size_t>(outLen + finLen) != len) return false;
-  return EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), out + len) == 1;
+  return EVP_CipherUpdate(c, out, &outLen, in, static_cast<int>(len)) == 1 &&
+         static_cast<size_t>(outLen) == len;
+}
+
+} // namespace
+
+bool AesGcm256::seal(const uint8_t* nonce12, const uint8_t* plain, size_t len, uint8_t* out) {
+  return seal2(nonce12, nullptr, 0, plain, len, out);
 }
 
 bool AesGcm256::open(const uint8_t* nonce12, const uint8_t* cipher, size_t len, const uint8_t* tag,
                      uint8_t* out) {
-  if (!hasKey() || len > static_cast<size_t>(INT32_MAX)) return false;
-  EVP_CIPHER_CTX* c = impl_->dec;
-  int outLen = 0;
+  return open2(nonce12, cipher, len, tag, nullptr, 0, out);
+}
+
+bool AesGcm256::seal2(const uint8_t* nonce12, const uint8_t* head, size_t headLen,
+                      const uint8_t* body, size_t bodyLen, uint8_t* out) {
+  if (!hasKey() || headLen > kMaxPiece || bodyLen > kMaxPiece - headLen) return false;
+  EVP_CIPHER_CTX* c = impl_->ctx;
   int finLen = 0;
-  uint8_t tagCopy[kTagSize];
-  std::memcpy(tagCopy, tag, kTagSize);
-  if (EVP_DecryptInit_ex(c, nullptr, nullptr, nullptr, nonce12) != 1) return false;
-  if (len > 0 && EVP_DecryptUpdate(c, out, &outLen, cipher, static_cast<int>(len)) != 1) return false;
-  if (EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tagCopy) != 1)
-    return false;
-  if (EVP_DecryptFinal_ex(c, out + outLen, &finLen) != 1) {
-    if (len > 0) OPENSSL_cleanse(out, len);
+  if (EVP_CipherInit_ex(c, nullptr, nullptr, nullptr, nonce12, 1) != 1) return false;
+  if (headLen + bodyLen <= kSmallMessage) {
+    // One library call is cheaper than two for a short message.
+    if (headLen > 0) std::memmove(out, head, headLen);
+    if (bodyLen > 0) std::memmove(out + headLen, body, bodyLen);
+    if (!cipherUpdate(c, out, out, headLen + bodyLen)) return false;
+  } else if (!cipherUpdate(c, out, head, headLen) ||
+             !cipherUpdate(c, out + headLen, body, bodyLen)) {
     return false;
   }
-  return static_cast<size_t>(outLen + finLen) == len;
+  if (EVP_CipherFinal_ex(c, out + headLen + bodyLen, &finLen) != 1 || finLen != 0) return false;
+  return EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
+                             out + headLen + bodyLen) == 1;
+}
+
+bool AesGcm256::open2(const uint8_t* nonce12, const uint8_t* cipher, size_t len, const uint8_t* tag,
+                      uint8_t* headOut, size_t headLen, uint8_t* bodyOut) {
+  if (!hasKey() || len > kMaxPiece || headLen > len) return false;
+  EVP_CIPHER_CTX* c = impl_->ctx;
+  const size_t bodyLen = len - headLen;
+  int finLen = 0;
+  uint8_t finOut[kTagSize];
+  uint8_t tagCopy[kTagSize];
+  std::memcpy(tagCopy, tag, kTagSize);
+  bool ok = EVP_CipherInit_ex(c, nullptr, nullptr, nullptr, nonce12, 0) == 1;
+  if (ok && len <= kSmallMessage) {
+    uint8_t small[kSmallMessage];
+    ok = cipherUpdate(c, small, cipher, len);
+    if (ok) {
+      if (headLen > 0) std::memcpy(headOut, small, headLen);
+      if (bodyLen > 0) std::memcpy(bodyOut, small + headLen, bodyLen);
+    }
+    secureZero(small, len);
+  } else if (ok) {
+    ok = cipherUpdate(c, headOut, cipher, headLen) &&
+         cipherUpdate(c, bodyOut, cipher + headLen, bodyLen);
+  }
+  ok = ok &&
+       EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tagCopy) == 1 &&
+       EVP_CipherFinal_ex(c, finOut, &finLen) == 1 && finLen == 0;
+  if (!ok) {
+    // Nothing decrypted under a bad tag may reach the caller.
+    secureZero(headOut, headLen);
+    secureZero(bodyOut, bodyLen);
+  }
+  return ok;
 }
 
 } // namespace vl::crypto

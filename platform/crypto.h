@@ -41,6 +41,9 @@ bool pbkdf2Sha256(const void* password, size_t passwordLen, const void* salt, si
 // Byte-wise comparison whose time does not depend on where the inputs differ.
 bool constantTimeEqual(const void* a, const void* b, size_t len);
 
+// Overwrites secret bytes in a way the compiler may not drop.
+void secureZero(void* p, size_t len);
+
 // One ephemeral ECDH P-256 key pair. The public half travels as X||Y
 // (64 bytes, each big-endian): the uncompressed point without its 0x04 byte.
 class EcdhP256 {
@@ -53,6 +56,9 @@ public:
   EcdhP256& operator=(const EcdhP256&) = delete;
 
   bool generate();
+  // Takes a known private scalar (big-endian, leading zero bytes allowed);
+  // the public point is derived from it. Refuses 0 and values >= the order.
+  bool setPrivate(const uint8_t* scalar, size_t len);
   bool hasKey() const;
   void reset();
   // This side's public point as X||Y.
@@ -68,8 +74,8 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
-// An AES-256-GCM key with one cipher context kept for its life. Not
-// thread-safe: its owner serialises use.
+// An AES-256-GCM key with one cipher context kept for its life (the key
+// schedule is made once in set). Not thread-safe: its owner serialises use.
 class AesGcm256 {
 public:
   static constexpr size_t kKeySize = 32;
@@ -93,6 +99,16 @@ public:
   // len plaintext bytes. False when the tag does not match.
   bool open(const uint8_t* nonce12, const uint8_t* cipher, size_t len, const uint8_t* tag,
             uint8_t* out);
+
+  // The same over a plaintext in two pieces, so a caller can put a header
+  // byte in front of a body without copying the body. seal2 writes
+  // headLen + bodyLen ciphertext bytes and then the tag to out; open2 puts
+  // the first headLen plaintext bytes to headOut and the rest to bodyOut and
+  // wipes both when the tag does not match.
+  bool seal2(const uint8_t* nonce12, const uint8_t* head, size_t headLen, const uint8_t* body,
+             size_t bodyLen, uint8_t* out);
+  bool open2(const uint8_t* nonce12, const uint8_t* cipher, size_t len, const uint8_t* tag,
+             uint8_t* headOut, size_t headLen, uint8_t* bodyOut);
 
 private:
   struct Impl;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vl::crypto {
 namespace {
@@ -61,6 +63,39 @@ TEST(Crypto, AesGcmRoundTripAndTamper) {
   EXPECT_FALSE(c.open(nonce, out.data(), msg.size(), out.data() + msg.size(), back.data()));
   AesGcm256 none;
   EXPECT_FALSE(none.seal(nonce, out.data(), 1, out.data()));
+}
+
+TEST(Crypto, AesGcmInTwoPiecesMatchesOneBuffer) {
+  uint8_t key[32] = {9, 8, 7};
+  const uint8_t nonce[12] = {0, 0, 0, 0, 5};
+  AesGcm256 c;
+  ASSERT_TRUE(c.set(key));
+  // Around the size where the layer switches from one library call to two.
+  for (size_t n : {size_t{1}, size_t{2}, size_t{1023}, size_t{1024}, size_t{1025}, size_t{70000}}) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> plain(n);
+    for (size_t i = 0; i < n; ++i) plain[i] = static_cast<uint8_t>(i * 31 + 1);
+    std::vector<uint8_t> whole(n + 16), split(n + 16);
+    ASSERT_TRUE(c.seal(nonce, plain.data(), n, whole.data()));
+    ASSERT_TRUE(c.seal2(nonce, plain.data(), 1, plain.data() + 1, n - 1, split.data()));
+    EXPECT_EQ(whole, split);
+    uint8_t head = 0;
+    std::vector<uint8_t> body(n - 1 + 1, 0);
+    ASSERT_TRUE(c.open2(nonce, split.data(), n, split.data() + n, &head, 1, body.data()));
+    EXPECT_EQ(head, plain[0]);
+    EXPECT_TRUE(std::equal(plain.begin() + 1, plain.end(), body.begin()));
+    split[n - 1] ^= 1;
+    EXPECT_FALSE(c.open2(nonce, split.data(), n, split.data() + n, &head, 1, body.data()));
+    EXPECT_EQ(head, 0);
+    EXPECT_TRUE(std::all_of(body.begin(), body.end(), [](uint8_t b) { return b == 0; }));
+    // In place, as a caller may do.
+    std::vector<uint8_t> inPlace = plain;
+    inPlace.resize(n + 16);
+    ASSERT_TRUE(c.seal(nonce, inPlace.data(), n, inPlace.data()));
+    EXPECT_EQ(inPlace, whole);
+    ASSERT_TRUE(c.open(nonce, inPlace.data(), n, inPlace.data() + n, inPlace.data()));
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), inPlace.begin()));
+  }
 }
 
 TEST(Crypto, RandomBytesDiffer) {
