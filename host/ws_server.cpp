@@ -1,0 +1,398 @@
+// The house server's lifecycle, the save rule, the sealed senders, the fixed
+// broadcasts, the play server's hooks and the tear-down of a connection.
+
+#include "host/ws_server.h"
+
+#include "model/convert.h"
+#include "model/json.h"
+#include "model/text.h"
+#include "platform/crypto.h"
+#include "platform/paths.h"
+#include "transport/ws_frame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace vl {
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class SaveFile { Missing, Unreadable, Read };
+
+// Only a file that is not there may start an empty house; one that is there
+// but cannot be read must never be overwritten.
+SaveFile readSaveFile(const std::string& path, std::string& out) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found && ec == std::errc::no_such_file_or_directory)
+    return SaveFile::Missing;
+  if (ec || st.type() != fs::file_type::regular) return SaveFile::Unreadable;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return SaveFile::Unreadable;
+  out.clear();
+  char piece[65536];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    out.append(piece, static_cast<size_t>(in.gcount()));
+    if (in.eof()) break;
+  }
+  return in.bad() ? SaveFile::Unreadable : SaveFile::Read;
+}
+
+std::string typeOnly(std::string_view type) {
+  JsonValue msg;
+  msg["type"] = type;
+  return msg.dump();
+}
+
+constexpr int kListenBacklog = 4096;
+
+uint64_t plusOne(uint64_t v) { return v == std::numeric_limits<uint64_t>::max() ? v : v + 1; }
+
+} // namespace
+
+WsServer::Message WsServer::Message::text(std::string_view text) {
+  Message m;
+  m.kind = kKindText;
+  m.bytes.assign(text.begin(), text.end());
+  return m;
+}
+
+WsServer::Message WsServer::Message::binary(std::vector<uint8_t> bytes) {
+  Message m;
+  m.kind = kKindBinary;
+  m.bytes = std::move(bytes);
+  return m;
+}
+
+WsServer::WsServer() : clock(realClock()) {}
+
+WsServer::WsServer(Clock c) : clock(std::move(c)) {}
+
+WsServer::~WsServer() { stop(); }
+
+void WsServer::trimChatLocked() {
+  uint64_t largest = 0;
+  for (const ChatMessage& m : state.chat) largest = std::max(largest, m.id);
+  if (!state.chat.empty()) nextChatId = std::max(nextChatId, plusOne(largest));
+
+  // Newest first: a channel's first kChatCapPerChannel messages seen stay.
+  std::map<std::string, size_t, std::less<>> seen;
+  std::vector<bool> keep(state.chat.size(), false);
+  for (size_t i = state.chat.size(); i-- > 0;)
+    keep[i] = ++seen[state.chat[i].channel] <= HouseState::kChatCapPerChannel;
+  std::vector<ChatMessage> kept;
+  kept.reserve(state.chat.size());
+  for (size_t i = 0; i < state.chat.size(); ++i)
+    if (keep[i]) kept.push_back(std::move(state.chat[i]));
+  state.chat = std::move(kept);
+}
+
+void WsServer::loadHouseLocked(const HouseState* initial) {
+  state = HouseState();
+  saveBlocked = false;
+  if (initial) {
+    state.fridgeNotes = initial->fridgeNotes;
+    state.posters = initial->posters;
+    state.props = initial->props;
+    state.roomOwners = initial->roomOwners;
+    state.chat = initial->chat;
+    state.roomStyles = initial->roomStyles;
+    state.library = initial->library;
+    state.bots = initial->bots;
+    state.stats = initial->stats;
+    state.savedAt = initial->savedAt;
+    state.stateVersion = plusOne(initial->stateVersion);
+    state.mapCurrent = true;
+    for (const std::string& id : initial->hostOrder) {
+      auto it = initial->users.find(id);
+      if (it != initial->users.end() && !it->second.isHost) state.hostOrder.push_back(id);
+    }
+  } else if (!statePath.empty()) {
+    std::string text;
+    switch (readSaveFile(statePath, text)) {
+    case SaveFile::Missing:
+      break;
+    case SaveFile::Unreadable:
+      saveBlocked = true;
+      std::fprintf(stderr, "velmora: no pude leer %s; esta vez la casa no se guarda ahí\n",
+                   statePath.c_str());
+      break;
+    case SaveFile::Read: {
+      JsonValue doc;
+      if (JsonValue::parse(text, doc) && doc.isObject()) {
+        state.stateVersion = std::max(state.stateVersion, readUint64(doc, "stateVersion", 1));
+        state.applySavedJson(doc);
+      } else {
+        std::error_code ec;
+        fs::rename(statePath, statePath + ".corrupt", ec);
+        state = HouseState();
+      }
+      break;
+    }
+    }
+  }
+
+  state.ensureDefaultPosters();
+  pptUserId.clear();
+  pptName.clear();
+  pptChoice = -1;
+  pptAtMs = 0;
+  nextSession = 1;
+  nextNoteId = state.repairNoteIds();
+  if (!state.mapCurrent) state.furnishDefault();
+  state.rebuildNav();
+  trimChatLocked();
+}
+
+bool WsServer::start(uint16_t tcpPort, uint16_t discovery, const HouseState* initial,
+                     const std::string& savePath, uint16_t voice, const std::string& host,
+                     const std::string& key) {
+  stop();
+  port = tcpPort;
+  discoveryPort = discovery;
+  voicePort = voice;
+  hostId = host;
+  houseKey = key;
+  // Fills the stretch cache before the first member connects.
+  (void)crypto::stretch(houseKey);
+  statePath = savePath;
+
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    loadHouseLocked(initial);
+  }
+  {
+    std::lock_guard<std::mutex> lock(voiceMutex);
+    voiceEndpoints.clear();
+  }
+
+  // The largest backlog; the kernel trims it to its own limit.
+  listenSocket = net::listenTcp("0.0.0.0", port, kListenBacklog);
+  if (!listenSocket.valid()) return false;
+  if (auto bound = listenSocket.localEndpoint()) port = bound->port;
+
+  if (discoveryPort != 0) discoverySocket = net::openUdp("0.0.0.0", discoveryPort);
+  if (voicePort != 0) voiceSocket = net::openUdp("0.0.0.0", voicePort);
+
+  running = true;
+
+  if (handlers.playStart) {
+    uint32_t seed = 0;
+    (void)crypto::randomBytes(&seed, sizeof seed);
+    handlers.playStart(*this, makeHooks(), filesDirFor(statePath), seed);
+  }
+
+  acceptThread = std::thread([this] { acceptLoop(); });
+  if (discoverySocket.valid() && handlers.discoveryLoop)
+    discoveryThread = std::thread([this] { handlers.discoveryLoop(*this); });
+  if (voiceSocket.valid() && handlers.voiceLoop)
+    voiceThread = std::thread([this] { handlers.voiceLoop(*this); });
+  return true;
+}
+
+void WsServer::stop() {
+  const bool wasRunning = running.exchange(false);
+  if (handlers.playStop) handlers.playStop(*this);
+  if (acceptThread.joinable()) acceptThread.join();
+  if (discoveryThread.joinable()) discoveryThread.join();
+  if (voiceThread.joinable()) voiceThread.join();
+  listenSocket.close();
+  discoverySocket.close();
+  voiceSocket.close();
+  {
+    std::lock_guard<std::mutex> lock(voiceMutex);
+    voiceEndpoints.clear();
+  }
+  if (wasRunning) broadcastText(typeOnly("HOST_HANDOFF"), 0);
+
+  std::map<uint32_t, ConnPtr> all;
+  {
+    std::lock_guard<std::mutex> lock(clientsMutex);
+    all.swap(clients);
+  }
+  for (auto& [session, conn] : all) {
+    conn->open = false;
+    conn->socket.shutdown();
+  }
+  // Each thread ends its loop and runs the tear-down, which announces nothing
+  // now; the sockets close as the last references go.
+  for (auto& [session, conn] : all)
+    if (conn->thread.joinable()) conn->thread.join();
+}
+
+void WsServer::saveLocked() {
+  state.savedAt = clock.unixMs();
+  if (statePath.empty() || saveBlocked) return;
+  (void)writeFileAtomic(statePath, state.savedJson().dump(true));
+}
+
+fs::path WsServer::filesDirFor(const std::string& savePath) {
+  if (!savePath.empty()) return fs::path(savePath).parent_path() / "files";
+  return userCacheDir("velmora-files");
+}
+
+bool WsServer::sendSealedHeld(ClientConn& conn, const Message& message) {
+  std::vector<uint8_t> sealed;
+  if (!conn.channel.seal(message.kind, message.bytes.data(), message.bytes.size(), sealed))
+    return false;
+  const std::vector<uint8_t> frame = encodeWsFrame(kWsOpBinary, sealed.data(), sealed.size(), false);
+  if (!conn.socket.valid()) return false;
+  if (!conn.socket.sendAll(frame.data(), frame.size(), kSendPiece)) {
+    // The connection's own thread ends it.
+    conn.open = false;
+    conn.socket.shutdown();
+    return false;
+  }
+  return true;
+}
+
+bool WsServer::sendSealed(const ConnPtr& conn, const Message& message) {
+  if (!conn || !conn->open) return false;
+  std::lock_guard<std::mutex> lock(conn->sendMutex);
+  return sendSealedHeld(*conn, message);
+}
+
+void WsServer::broadcastText(const std::string& text, uint32_t except) {
+  const Message message = Message::text(text);
+  std::vector<ConnPtr> targets;
+  {
+    std::lock_guard<std::mutex> lock(clientsMutex);
+    for (const auto& [session, conn] : clients)
+      if (session != except && conn->open && conn->welcomed) targets.push_back(conn);
+  }
+  for (const ConnPtr& conn : targets) sendSealed(conn, message);
+}
+
+void WsServer::broadcastProp(const HouseProp& prop) {
+  JsonValue msg;
+  msg["type"] = "PROP_SET";
+  msg["prop"] = prop.toJson();
+  broadcastText(msg.dump(), 0);
+}
+
+void WsServer::broadcastFridgeSync() {
+  JsonValue msg;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    msg["type"] = "FRIDGE_SYNC";
+    msg["stateVersion"] = state.stateVersion;
+    JsonValue& notes = msg["fridgeNotes"];
+    notes.asArrayMut();
+    for (const FridgeNote& n : state.fridgeNotes) notes.push(n.toJson());
+  }
+  broadcastText(msg.dump(), 0);
+}
+
+void WsServer::broadcastPosterSync() {
+  JsonValue msg;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    msg["type"] = "POSTER_SYNC";
+    msg["stateVersion"] = state.stateVersion;
+    JsonValue& posters = msg["posters"];
+    posters.asArrayMut();
+    for (const WallPoster& p : state.posters) posters.push(p.toJson());
+  }
+  broadcastText(msg.dump(), 0);
+}
+
+void WsServer::broadcastRoomOwners() {
+  JsonValue msg;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    msg["type"] = "ROOM_OWNERS";
+    msg["roomOwners"] = state.roomOwnersJson();
+  }
+  broadcastText(msg.dump(), 0);
+}
+
+void WsServer::broadcastUserUpdate(const UserState& user) {
+  JsonValue msg;
+  msg["type"] = "USER_UPDATE";
+  msg["user"] = user.toJson();
+  broadcastText(msg.dump(), 0);
+}
+
+WsServer::ConnPtr WsServer::findClient(uint32_t session) {
+  std::lock_guard<std::mutex> lock(clientsMutex);
+  auto it = clients.find(session);
+  return it == clients.end() ? nullptr : it->second;
+}
+
+void WsServer::sendTo(uint32_t session, const std::string& text) {
+  if (ConnPtr conn = findClient(session)) sendSealed(conn, Message::text(text));
+}
+
+void WsServer::sendBinaryTo(uint32_t session, const std::vector<uint8_t>& bytes) {
+  if (ConnPtr conn = findClient(session)) sendSealed(conn, Message::binary(bytes));
+}
+
+void WsServer::userChanged(const std::string& userId) {
+  UserState copy;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    auto it = state.users.find(userId);
+    if (it == state.users.end()) return;
+    copy = it->second;
+  }
+  broadcastUserUpdate(copy);
+}
+
+bool WsServer::editHouse(const std::function<bool(HouseState&)>& edit) {
+  std::lock_guard<std::mutex> lock(stateMutex);
+  if (!edit || !edit(state)) return false;
+  state.stateVersion = plusOne(state.stateVersion);
+  saveLocked();
+  return true;
+}
+
+PlayHooks WsServer::makeHooks() {
+  PlayHooks h;
+  h.sendTo = [this](uint32_t session, const std::string& text) { sendTo(session, text); };
+  h.sendBinaryTo = [this](uint32_t session, const std::vector<uint8_t>& bytes) {
+    sendBinaryTo(session, bytes);
+  };
+  h.broadcast = [this](const std::string& text) { broadcastText(text, 0); };
+  h.userChanged = [this](const std::string& userId) { userChanged(userId); };
+  h.editHouse = [this](const std::function<bool(HouseState&)>& edit) { (void)editHouse(edit); };
+  h.postChat = [this](const std::string& userId, const std::string& channel,
+                      const std::string& text) {
+    if (handlers.say) handlers.say(*this, userId, channel, text);
+  };
+  return h;
+}
+
+void WsServer::disconnectClient(const ConnPtr& conn) {
+  conn->open = false;
+  conn->socket.shutdown();
+  {
+    std::lock_guard<std::mutex> lock(voiceMutex);
+    voiceEndpoints.erase(conn->session);
+  }
+  std::string id = conn->userId;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    auto it = id.empty() ? state.users.end() : state.users.find(id);
+    if (it != state.users.end() && it->second.sessionId == conn->session) {
+      state.users.erase(it);
+      std::erase(state.hostOrder, id);
+      state.stateVersion = plusOne(state.stateVersion);
+    } else {
+      // Never welcomed, or a newer connection of the same member took over.
+      id.clear();
+    }
+  }
+  if (id.empty() || !running) return;
+  if (handlers.memberLeft) handlers.memberLeft(*this, conn, id);
+  JsonValue msg;
+  msg["type"] = "USER_REMOVE";
+  msg["id"] = id;
+  broadcastText(msg.dump(), conn->session);
+}
+
+} // namespace vl
