@@ -1,0 +1,123 @@
+// The member's replica file: the 10 s throttle, the save at stop, a failed
+// write that keeps its change for later.
+
+#include "tests/session/session_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace vl::test {
+namespace {
+
+JsonValue readDoc(const std::filesystem::path& p) {
+  JsonValue doc;
+  JsonValue::parse(readFile(p), doc);
+  return doc;
+}
+
+std::string propSet(const std::string& id, float x) {
+  JsonValue m;
+  m["type"] = "PROP_SET";
+  m["prop"]["id"] = id;
+  m["prop"]["kind"] = "planta";
+  m["prop"]["x"] = x;
+  m["prop"]["y"] = 500;
+  return m.dump();
+}
+
+class ReplicaFileTest : public ::testing::Test {
+protected:
+  ReplicaFileTest() : manager(clock.clock()) {
+    manager.prepare(sessionConfig(dir, 7744, "me", "Yo"));
+    file = dir / "house_state.json";
+  }
+  TempDir dir;
+  ManualClock clock;
+  HostManager manager;
+  std::filesystem::path file;
+};
+
+TEST_F(ReplicaFileTest, WrittenAtMostEveryTenSecondsWithTheLatestStamp) {
+  manager.onWsText(R"({"type":"WELCOME","sessionId":3,"snapshot":{"savedAt":0}})");
+  manager.saveReplica(false);
+  EXPECT_FALSE(std::filesystem::exists(file)); // a host save time of 0 leaves nothing to save
+
+  manager.onWsText(propSet("p1", 100));
+  const int64_t first = clock.unixMs();
+  manager.saveReplica(false);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  JsonValue doc = readDoc(file);
+  EXPECT_EQ(readInt64(doc, "savedAt", 0), first);
+  EXPECT_EQ(doc.get("props").asArray().size(), 1u);
+  EXPECT_EQ(readInt32(doc, "mapVersion", 0), 2);
+
+  clock.advance(3000);
+  manager.onWsText(propSet("p2", 200));
+  const int64_t second = clock.unixMs();
+  manager.saveReplica(false);
+  clock.advance(6999);
+  manager.saveReplica(false);
+  EXPECT_EQ(readInt64(readDoc(file), "savedAt", 0), first);
+  clock.advance(1);
+  manager.saveReplica(false);
+  doc = readDoc(file);
+  EXPECT_EQ(readInt64(doc, "savedAt", 0), second);
+  EXPECT_EQ(doc.get("props").asArray().size(), 2u);
+  EXPECT_EQ(manager.changeStampMs.load(), 0);
+}
+
+TEST_F(ReplicaFileTest, FailedWriteKeepsItsChangeForTheNextSave) {
+  manager.config.statePath = (dir / "no-such-folder" / "house_state.json").string();
+  manager.onWsText(propSet("p1", 100));
+  const int64_t stamp = manager.changeStampMs.load();
+  ASSERT_NE(stamp, 0);
+  manager.saveReplica(true);
+  EXPECT_EQ(manager.changeStampMs.load(), stamp);
+  std::filesystem::create_directory(dir / "no-such-folder");
+  manager.saveReplica(true);
+  EXPECT_EQ(readInt64(readDoc(manager.config.statePath), "savedAt", 0), stamp);
+  EXPECT_EQ(manager.changeStampMs.load(), 0);
+}
+
+TEST_F(ReplicaFileTest, HostingOrNoFileNeverWrites) {
+  manager.onWsText(propSet("p1", 100));
+  manager.hosting = true;
+  manager.saveReplica(true);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  manager.hosting = false;
+  manager.config.statePath.clear();
+  manager.saveReplica(true);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(ReplicaFileLive, SavedAfterJoiningAndOnceMoreAtStop) {
+  TempDir dir;
+  const uint16_t port = freeLoopbackPortRun(3);
+  ScriptedHost host(port);
+  JsonValue snap;
+  snap["savedAt"] = 1234.0;
+  host.setSnapshot(snap);
+  ASSERT_TRUE(host.started);
+  ManualClock clock;
+  HostManager m(clock.clock());
+  HostConfig cfg = sessionConfig(dir, port, "me", "Yo");
+  cfg.autoHost = false;
+  cfg.discoveryPort = 0;
+  cfg.voicePort = 0;
+  m.start(cfg);
+  const auto file = dir / "house_state.json";
+  // The host's save time is written soon after joining.
+  ASSERT_TRUE(waitFor([&] { return readInt64(readDoc(file), "savedAt", 0) == 1234; }));
+  JsonValue change;
+  JsonValue::parse(propSet("p9", 300), change);
+  ASSERT_TRUE(host.sendToLast(change));
+  ASSERT_TRUE(waitFor([&] { return m.getStateCopy().props.size() == 1; }));
+  // The throttle holds it back (the clock does not move); stop writes it.
+  m.stop();
+  const JsonValue doc = readDoc(file);
+  EXPECT_EQ(readInt64(doc, "savedAt", 0), clock.unixMs());
+  ASSERT_EQ(doc.get("props").asArray().size(), 1u);
+  EXPECT_EQ(readString(doc.get("props").asArray()[0], "id"), "p9");
+}
+
+} // namespace
+} // namespace vl::test
