@@ -45,16 +45,25 @@ function(vl_add_test_suite name)
     list(APPEND _labels tsan)
     set_property(GLOBAL APPEND PROPERTY VL_TSAN_SUITES ${name})
   endif()
+  # An empty label list would vanish from the argument list and turn the next
+  # property's name into a label, so LABELS goes in only when there is one.
+  set(_props ${A_PROPERTIES})
+  if(_labels)
+    list(JOIN _labels "\\;" _joined)
+    list(PREPEND _props LABELS "${_joined}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${_labels}" ${A_PROPERTIES})
+    PROPERTIES ${_props})
   if(A_LOCALE_RERUN)
+    list(APPEND _labels locale)
+    list(JOIN _labels "\\;" _joined)
     gtest_discover_tests(${name}
       TEST_PREFIX "es_ES."
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${_labels};locale" ENVIRONMENT "LC_ALL=es_ES.UTF-8" ${A_PROPERTIES})
+      PROPERTIES LABELS "${_joined}" ENVIRONMENT "LC_ALL=es_ES.UTF-8" ${A_PROPERTIES})
   endif()
 endfunction()
 

@@ -83,4 +83,11 @@ fs::path userCacheDir(std::string_view name) {
   return dir;
 }
 
+fs::path executablePath() {
+  std::vector<char> buf(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+  return fs::path(std::string(buf.data(), static_cast<size_t>(n)));
+}
+
 } // namespace vl

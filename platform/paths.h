@@ -25,4 +25,7 @@ bool ensurePrivateDir(const std::filesystem::path& dir);
 // component. Empty on any failure.
 std::filesystem::path userCacheDir(std::string_view name);
 
+// The running program's own file, from /proc/self/exe; empty when unknown.
+std::filesystem::path executablePath();
+
 } // namespace vl

@@ -1,0 +1,257 @@
+// The built velmora program, run as a process: the smoke test, the
+// screenshot-dump stand-in and the interactive start without a window.
+
+#include "model/json.h"
+#include "model/text.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+struct ProgramRun {
+  int exitCode = -1; // -1: did not exit normally
+  std::string out;
+  std::string err;
+  std::chrono::milliseconds took{0};
+};
+
+// Runs the program with args in the folder cwd; env entries replace (or,
+// with no value, remove) the inherited ones. DISPLAY and WAYLAND_DISPLAY are
+// always removed: no batch mode may need a display.
+ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
+               const std::map<std::string, std::optional<std::string>>& env = {}) {
+  std::map<std::string, std::optional<std::string>> changes = env;
+  changes.emplace("DISPLAY", std::nullopt);
+  changes.emplace("WAYLAND_DISPLAY", std::nullopt);
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    if (!changes.count(name)) envText.push_back(entry);
+  }
+  for (const auto& [name, value] : changes)
+    if (value) envText.push_back(name + "=" + *value);
+
+  std::vector<std::string> argText{VL_VELMORA_EXE};
+  argText.insert(argText.end(), args.begin(), args.end());
+  std::vector<char*> argvP, envP;
+  for (std::string& a : argText) argvP.push_back(a.data());
+  argvP.push_back(nullptr);
+  for (std::string& e : envText) envP.push_back(e.data());
+  envP.push_back(nullptr);
+
+  ProgramRun run;
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return run;
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return run;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  const auto t0 = Steady::now();
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argvP[0], &fa, nullptr, argvP.data(), envP.data());
+  posix_spawn_file_actions_destroy(&fa);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (rc != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    ADD_FAILURE() << "cannot start " << argvP[0] << ": " << std::strerror(rc);
+    return run;
+  }
+
+  // Both pipes until they close, with a hard limit so a hung program fails
+  // the test instead of the whole run.
+  const auto deadline = t0 + std::chrono::seconds(30);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open = 2;
+  bool killed = false;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t0);
+  EXPECT_FALSE(killed) << "the program did not end within 30 s";
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+  test::TempDir dir;
+  // Every run gets its own configuration and cache folders.
+  std::map<std::string, std::optional<std::string>> env{
+      {"XDG_CONFIG_HOME", (dir.path() / "xdg-config").string()},
+      {"XDG_CACHE_HOME", (dir.path() / "xdg-cache").string()},
+  };
+  const fs::path profile = dir.path() / "profile.json";
+
+  std::string savedUserId() const {
+    JsonValue v;
+    if (!JsonValue::parse(test::readFile(profile), v)) return {};
+    return v.get("userId").str();
+  }
+};
+
+// A listener of our own on the smoke test's TCP port, so the program cannot
+// host there. Listening (not merely bound) is what stops a second listener.
+class PortHolder {
+public:
+  explicit PortHolder(uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    held_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            listen(fd_, 16) == 0;
+  }
+  ~PortHolder() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+  bool held() const { return held_; }
+
+private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+TEST_F(ProgramTest, SmokeTestPassesWithoutADisplay) {
+  const ProgramRun r = runVelmora({"--smoke-test"}, dir.path(), env);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "SMOKE_TEST_OK\n");
+  EXPECT_LT(r.took, std::chrono::milliseconds(5000));
+  // No profile is read or written, and no house file is saved.
+  EXPECT_FALSE(fs::exists(dir.path() / "config"));
+  EXPECT_FALSE(fs::exists(fs::path(VL_VELMORA_EXE).parent_path() / "house_state.json"));
+  EXPECT_FALSE(fs::exists(dir.path() / "house_state.json"));
+}
+
+TEST_F(ProgramTest, SmokeTestFailsWhenThePortIsTaken) {
+  PortHolder holder(17799);
+  ASSERT_TRUE(holder.held()) << "port 17799 is busy on this machine";
+  const ProgramRun r = runVelmora({"--smoke-test"}, dir.path(), env);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.out, "SMOKE_TEST_FAIL\n");
+  // All 40 checks ran (39 pauses of 50 ms), and stopping does not hang.
+  EXPECT_GE(r.took, std::chrono::milliseconds(1900));
+  EXPECT_LT(r.took, std::chrono::milliseconds(10000));
+}
+
+TEST_F(ProgramTest, SmokeTestIgnoresTheOtherOptions) {
+  // A broken profile and overrides change nothing in the smoke test.
+  test::writeFile(profile, "{broken");
+  const ProgramRun r = runVelmora({"--profile", profile.string(), "--port", "8000", "--name", "X",
+                            "--smoke-test", "--unknown"},
+                           dir.path(), env);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "SMOKE_TEST_OK\n");
+  EXPECT_EQ(test::readFile(profile), "{broken");
+}
+
+TEST_F(ProgramTest, QaDumpWinsOverTheSmokeTestAndReportsNoRenderer) {
+  const fs::path out = dir.path() / "shots";
+  const ProgramRun r = runVelmora({"--qa-dump", out.string(), "--smoke-test"}, dir.path(), env);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "QA_DUMP_INIT_FAIL\n");
+  EXPECT_FALSE(r.err.empty());
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_LT(r.took, std::chrono::milliseconds(1500)); // no smoke test ran
+}
+
+TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheWindowIsMissing) {
+  const ProgramRun first = runVelmora({"--profile", profile.string()}, dir.path(), env);
+  EXPECT_EQ(first.exitCode, 2);
+  EXPECT_EQ(first.out, "");
+  EXPECT_NE(first.err.find("window"), std::string::npos) << first.err;
+  EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
+  const std::string id = savedUserId();
+  EXPECT_EQ(id.size(), 16u) << test::readFile(profile);
+
+  // Overrides never reach the profile; the stored id stays.
+  const ProgramRun second =
+      runVelmora({"--profile", profile.string(), "--name", "Ana", "--port", "8000"}, dir.path(), env);
+  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_EQ(second.out, "");
+  JsonValue want;
+  want["userId"] = id;
+  JsonValue got;
+  ASSERT_TRUE(JsonValue::parse(test::readFile(profile), got));
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(ProgramTest, NoArgumentsUsesConfigProfileInTheCurrentFolder) {
+  fs::create_directories(dir.path() / "config");
+  const ProgramRun r = runVelmora({}, dir.path(), env);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  JsonValue got;
+  ASSERT_TRUE(JsonValue::parse(test::readFile(dir.path() / "config" / "profile.json"), got));
+  EXPECT_EQ(got.get("userId").str().size(), 16u);
+
+  // An empty folder after --qa-dump is no dump: the interactive start runs.
+  const ProgramRun empty = runVelmora({"--qa-dump", ""}, dir.path(), env);
+  EXPECT_EQ(empty.exitCode, 2);
+  EXPECT_EQ(empty.out, "");
+}
+
+} // namespace
+} // namespace vl
