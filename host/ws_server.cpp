@@ -69,9 +69,13 @@ WsServer::Message WsServer::Message::binary(std::vector<uint8_t> bytes) {
   return m;
 }
 
-WsServer::WsServer() : clock(realClock()) {}
+WsServer::WsServer() : WsServer(realClock()) {}
 
-WsServer::WsServer(Clock c) : clock(std::move(c)) {}
+WsServer::WsServer(Clock c) : clock(std::move(c)) {
+  randomSource = [](void* out, size_t n) { return crypto::randomBytes(out, n); };
+  installOwnRules();
+  installPlay();
+}
 
 WsServer::~WsServer() { stop(); }
 
@@ -176,8 +180,8 @@ bool WsServer::start(uint16_t tcpPort, uint16_t discovery, const HouseState* ini
   if (!listenSocket.valid()) return false;
   if (auto bound = listenSocket.localEndpoint()) port = bound->port;
 
-  if (discoveryPort != 0) discoverySocket = net::openUdp("0.0.0.0", discoveryPort);
-  if (voicePort != 0) voiceSocket = net::openUdp("0.0.0.0", voicePort);
+  if (discoveryPort != 0) discoverySocket = net::openUdp("0.0.0.0", discoveryPort, true);
+  if (voicePort != 0) voiceSocket = net::openUdp("0.0.0.0", voicePort, true);
 
   running = true;
 
@@ -203,7 +207,6 @@ void WsServer::stop() {
   if (voiceThread.joinable()) voiceThread.join();
   listenSocket.close();
   discoverySocket.close();
-  voiceSocket.close();
   {
     std::lock_guard<std::mutex> lock(voiceMutex);
     voiceEndpoints.clear();
@@ -223,10 +226,17 @@ void WsServer::stop() {
   // now; the sockets close as the last references go.
   for (auto& [session, conn] : all)
     if (conn->thread.joinable()) conn->thread.join();
+  // Closed only now: the connections' threads relay voice through it until
+  // they are joined.
+  voiceSocket.close();
 }
 
 void WsServer::saveLocked() {
   state.savedAt = clock.unixMs();
+  writeSaveLocked();
+}
+
+void WsServer::writeSaveLocked() {
   if (statePath.empty() || saveBlocked) return;
   (void)writeFileAtomic(statePath, state.savedJson().dump(true));
 }

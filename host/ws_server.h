@@ -8,6 +8,7 @@
 // clientsMutex); stateMutex, clientsMutex and voiceMutex are never held
 // together, and nothing is sent while any of them is held.
 
+#include "host/play_server.h"
 #include "model/house_state.h"
 #include "platform/clock.h"
 #include "platform/net.h"
@@ -28,21 +29,6 @@
 #include <vector>
 
 namespace vl {
-
-// The six callables through which the play server reaches the members and
-// the house, in this order.
-struct PlayHooks {
-  std::function<void(uint32_t session, const std::string& text)> sendTo;
-  std::function<void(uint32_t session, const std::vector<uint8_t>& bytes)> sendBinaryTo;
-  std::function<void(const std::string& text)> broadcast;
-  std::function<void(const std::string& userId)> userChanged;
-  // Runs the function under the state lock; true from it raises the version
-  // and saves. The function must not send and must not call another hook.
-  std::function<void(const std::function<bool(HouseState&)>& edit)> editHouse;
-  std::function<void(const std::string& userId, const std::string& channel,
-                     const std::string& text)>
-      postChat;
-};
 
 class WsServer {
 public:
@@ -86,10 +72,11 @@ public:
     static Message binary(std::vector<uint8_t> bytes);
   };
 
-  // What the later parts of the host plug in: the house message rules, the
-  // screen and voice relays, LAN discovery, the play server and the chat
-  // rules. Each is called with no server lock held; while one is empty, what
-  // would reach it is simply not handled.
+  // The seams of the server. The constructor fills text, voicePacket,
+  // discoveryLoop, voiceLoop and say with the house's own rules (a scripted
+  // host in a test may replace them); the play server fills the others. Each
+  // is called with no server lock held unless its comment says otherwise;
+  // while one is empty, what would reach it is simply not handled.
   struct Handlers {
     // Every opened JSON text of a connection, on that connection's thread.
     std::function<void(WsServer&, const ConnPtr&, const std::string&)> text;
@@ -112,6 +99,22 @@ public:
     std::function<void(WsServer&, const std::string& userId, const std::string& channel,
                        const std::string& text)>
         say;
+    // A new connection, before its thread starts (a test may set peerIp).
+    std::function<void(WsServer&, ClientConn&)> accepted;
+    // A play-server message of a welcomed connection: "EMOTE", "SOUND" and
+    // the types beginning "FILE_", "MATCH_", "STREAM", "BOT_SET", "BOT_DEL".
+    std::function<void(WsServer&, const ConnPtr&, const std::string& type, const JsonValue& msg)>
+        playMessage;
+    // The "MATCHES" text a new member receives at its welcome.
+    std::function<std::string(WsServer&)> matchesText;
+    // A member who is not a bot arrived for the first time (the greeting).
+    std::function<void(WsServer&, const std::string& userId, const std::string& name)> memberJoined;
+    // A chat message was stored and sent; a bot may answer a "!" command.
+    std::function<void(WsServer&, const std::string& userId, const std::string& channel,
+                       const std::string& text)>
+        chatPosted;
+    // Creates or refreshes a bot's member record; runs under stateMutex.
+    std::function<void(HouseState&, const HouseBot&)> spawnBotLocked;
   };
 
   WsServer();
@@ -132,6 +135,8 @@ public:
 
   // The caller holds stateMutex and has raised state.stateVersion.
   void saveLocked();
+  // The same write without stamping savedAt (an adopted house keeps its own).
+  void writeSaveLocked();
   // Under stateMutex, after the house was loaded or adopted: each chat
   // channel keeps its newest messages up to the live cap, and nextChatId
   // never goes below the largest id present plus one.
@@ -170,6 +175,39 @@ public:
   bool receive(const ConnPtr& conn, const std::vector<uint8_t>& payload);
   void handleTextMessage(const ConnPtr& conn, const std::string& text);
 
+  // The house message rules (what the text seam runs by default). Each is
+  // called with no server lock held, except the *Locked ones, whose caller
+  // holds stateMutex.
+  void dispatchMessage(const ConnPtr& conn, const std::string& text);
+  // Chat and slash commands.
+  void say(const std::string& userId, const std::string& channel, const std::string& text);
+  void handleCommand(const ConnPtr& conn, const std::string& text);
+  // House edits.
+  void placePropInternal(const std::string& userId, const std::string& kind, float x, float y,
+                         bool flip, const std::string& propId);
+  void removePropInternal(const std::string& userId, const std::string& propId);
+  void interactPropInternal(const std::string& propId);
+  bool assignBedroomLocked(const UserState& user);
+  void addFridgeNoteInternal(const std::string& userId, const std::string& text);
+  void removeFridgeNoteInternal(const std::string& noteId);
+  void setWallPosterInternal(const std::string& userId, const std::string& slotId,
+                             const std::string& title, const std::string& subtitle,
+                             int32_t presetIdx);
+  void styleRoom(const std::string& userId, RoomId room, RoomStyle style);
+  // (-1, -1) when nothing fits within six rings of the member.
+  Vec2 nearestFitLocked(const UserState& user, const FurnitureDef& def) const;
+  // Profile, position and an offered house.
+  static void applyProfile(UserState& user, const JsonValue& msg);
+  void handlePosition(const ConnPtr& conn, const JsonValue& msg);
+  void adoptHouse(const std::string& userId, const JsonValue& house);
+  // Cuts an offered house to what live edits could have made of it (the
+  // chat cap is trimChatLocked's).
+  static void clampToLiveLimits(HouseState& house);
+  // LAN discovery and voice.
+  void udpDiscoveryLoop();
+  void voiceUdpLoop();
+  void relayVoicePacket(uint32_t session, const VoicePacket& packet);
+
   // Fields (the client session sets ignoreHouseOffers and idleTimeoutMs
   // before start). `port` holds the bound port once started.
   uint16_t port = 7744;
@@ -177,6 +215,8 @@ public:
   uint16_t voicePort = 0;
   std::string statePath;
   std::string hostId;
+  // Game thread, bots, screen relay, shared files, sounds and emotes.
+  PlayServer play;
   bool ignoreHouseOffers = false;
   std::string houseKey;
   int64_t idleTimeoutMs = 15000;
@@ -204,6 +244,9 @@ public:
   // The save file exists but could not be read: this run never writes it.
   bool saveBlocked = false; // guarded by stateMutex
   Clock clock;
+  // The die and the coin of the slash commands; crypto::randomBytes unless
+  // a test injects another source.
+  std::function<bool(void*, size_t)> randomSource;
   Handlers handlers;
 
 private:
@@ -212,6 +255,18 @@ private:
   void clientLoop(const ConnPtr& conn);
   void serveClient(const ConnPtr& conn);
   void intakeBinary(const ConnPtr& conn, const std::vector<uint8_t>& body);
+  void installOwnRules();
+  void installPlay();
+  void handlePing(const ConnPtr& conn, const JsonValue& msg);
+  void handleHello(const ConnPtr& conn, const JsonValue& msg);
+  void handlePresence(const ConnPtr& conn, const JsonValue& msg);
+  void handleChatEdit(const ConnPtr& conn, const JsonValue& msg);
+  void handleTyping(const ConnPtr& conn, const JsonValue& msg);
+  void handleNudge(const ConnPtr& conn, const JsonValue& msg);
+  void commandPpt(const std::string& sender, const std::string& args);
+  void commandPoster(const std::string& sender, const std::string& args);
+  void commandObject(const std::string& sender, const std::string& args);
+  void commandMate(const std::string& sender, const std::string& args);
 };
 
 } // namespace vl

@@ -66,6 +66,7 @@ void WsServer::acceptLoop() {
       std::lock_guard<std::mutex> lock(stateMutex);
       conn->session = nextSession++;
     }
+    if (handlers.accepted) handlers.accepted(*this, *conn);
     std::lock_guard<std::mutex> lock(clientsMutex);
     clients[conn->session] = conn;
     conn->thread = std::thread([this, conn] { clientLoop(conn); });

@@ -59,8 +59,9 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
 
 } // namespace
 
-std::string FileStore::write(const std::vector<uint8_t>& bytes) {
+std::string FileStore::write(const std::vector<uint8_t>& bytes, bool* created) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (created) *created = false;
   const std::string id = hashOf(bytes);
   if (id.empty()) return {};
   std::error_code ec;
@@ -75,7 +76,16 @@ std::string FileStore::write(const std::vector<uint8_t>& bytes) {
   ok = ::close(fd) == 0 && ok;
   if (!ok) return {};
   if (std::rename(tmp.c_str(), target.c_str()) != 0) return {};
+  if (created) *created = true;
   return id;
+}
+
+bool FileStore::remove(std::string_view id) {
+  const fs::path p = pathOf(id);
+  if (p.empty()) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::error_code ec;
+  return fs::remove(p, ec);
 }
 
 std::vector<uint8_t> FileStore::read(std::string_view id) const {

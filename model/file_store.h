@@ -30,8 +30,11 @@ public:
   // folder/<id>.bin for a valid id, else an empty path.
   std::filesystem::path pathOf(std::string_view id) const;
   // Stores the bytes (keeping a file already there) and returns their id, or
-  // empty on failure. Writes are serialised.
-  std::string write(const std::vector<uint8_t>& bytes);
+  // empty on failure. Writes are serialised. *created, when given, tells
+  // whether this call made the file.
+  std::string write(const std::vector<uint8_t>& bytes, bool* created = nullptr);
+  // Deletes the stored file of a valid id; false when nothing was removed.
+  bool remove(std::string_view id);
   // The stored bytes; empty for an invalid id or a missing or unreadable file.
   std::vector<uint8_t> read(std::string_view id) const;
   // True when the id is valid and something exists at its path.

@@ -301,11 +301,15 @@ Socket listenTcp(const std::string& bindIp, uint16_t port, int backlog) {
   return s;
 }
 
-Socket openUdp(const std::string& bindIp, uint16_t port) {
+Socket openUdp(const std::string& bindIp, uint16_t port, bool reuseAddress) {
   auto ip = parseIpv4(bindIp);
   if (!ip) return Socket();
   Socket s(newSocket(SOCK_DGRAM));
   if (!s.valid()) return Socket();
+  if (reuseAddress) {
+    const int one = 1;
+    if (::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return Socket();
+  }
   const sockaddr_in sa = toSockaddr(Endpoint{*ip, port});
   if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) return Socket();
   return s;

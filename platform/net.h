@@ -111,8 +111,10 @@ Socket connectTcp(const std::string& host, uint16_t port, int timeoutMs);
 // A listening TCP socket with SO_REUSEADDR; port 0 picks a free one (read it
 // back with localEndpoint()).
 Socket listenTcp(const std::string& bindIp, uint16_t port, int backlog = 64);
-// A UDP socket bound to bindIp:port (port 0 picks one).
-Socket openUdp(const std::string& bindIp = "0.0.0.0", uint16_t port = 0);
+// A UDP socket bound to bindIp:port (port 0 picks one); reuseAddress sets
+// SO_REUSEADDR before the bind.
+Socket openUdp(const std::string& bindIp = "0.0.0.0", uint16_t port = 0,
+               bool reuseAddress = false);
 
 // This PC's address on the interface that reaches `to`, as dotted text;
 // empty when there is none. Sends nothing.

@@ -1,0 +1,202 @@
+// What a member's own PC drives: its profile fields, its position on the map
+// and the offer of a house it saved itself.
+
+#include "host/ws_server.h"
+
+#include "model/catalog.h"
+#include "model/convert.h"
+#include "model/json.h"
+#include "model/map_grid.h"
+#include "model/text.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace vl {
+namespace {
+
+uint64_t bump(uint64_t v) { return v == std::numeric_limits<uint64_t>::max() ? v : v + 1; }
+
+// Live limits that an offered house is cut to.
+constexpr size_t kMaxProps = 800;
+constexpr size_t kMaxNotes = 30;
+constexpr size_t kMaxLibraryPerKind = 120;
+constexpr size_t kMaxBots = 6;
+constexpr size_t kMaxBotReplies = 30;
+constexpr uint64_t kIdBytes = 64;
+constexpr uint64_t kNameBytes = 32;
+
+// A key's text, or empty when its value is not a string.
+std::string textOf(const JsonValue& msg, std::string_view key) {
+  const JsonValue& v = msg.get(key);
+  return v.isString() ? v.str() : std::string();
+}
+
+void cut(std::string& s, uint64_t limit) { s = truncateUtf8(std::move(s), limit); }
+
+} // namespace
+
+void WsServer::applyProfile(UserState& user, const JsonValue& msg) {
+  if (!msg.isObject()) return;
+  if (msg.has("game")) {
+    user.game = truncateUtf8(textOf(msg, "game"), 48);
+    const std::optional<double> since = finiteNumber(msg.get("gameSince"));
+    user.gameSince = since ? saturateInt64(*since) : 0;
+  }
+  if (msg.has("name")) {
+    std::string name = truncateUtf8(trimAscii(textOf(msg, "name")), 32);
+    if (!name.empty()) user.name = std::move(name);
+  }
+  if (msg.has("color")) user.color = truncateUtf8(textOf(msg, "color"), 9);
+  if (msg.has("pet")) {
+    const std::string pet = textOf(msg, "pet");
+    user.pet = findPet(pet) ? pet : std::string();
+  }
+  if (msg.has("bio")) user.bio = truncateUtf8(trimAscii(textOf(msg, "bio")), 160);
+  if (msg.has("banner")) user.banner = truncateUtf8(textOf(msg, "banner"), 32);
+  if (msg.has("look")) {
+    Look look;
+    user.look = Look::parse(textOf(msg, "look"), look) ? look.toString() : std::string();
+  }
+}
+
+void WsServer::handlePosition(const ConnPtr& conn, const JsonValue& msg) {
+  const float x = finiteFloat(msg.get("x")).value_or(-1.0f);
+  const float y = finiteFloat(msg.get("y")).value_or(-1.0f);
+  const MapGrid& plan = MapGrid::instance();
+  if (!plan.isPointWalkable(x, y)) return;
+  JsonValue pos;
+  std::optional<UserState> moved;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    auto it = conn->userId.empty() ? state.users.end() : state.users.find(conn->userId);
+    if (it == state.users.end()) return;
+    UserState& u = it->second;
+    u.x = x;
+    u.y = y;
+    const std::optional<double> facing = finiteNumber(msg.get("facing"));
+    u.facing = facing ? static_cast<uint8_t>(saturateInt64(*facing) & 3) : 0;
+    u.moving = readBool(msg, "moving", false);
+    const RoomId room = plan.roomAt(x, y);
+    if (room != u.room) {
+      u.room = room;
+      moved = u;
+    }
+    pos["type"] = "POS";
+    pos["id"] = u.id;
+    pos["x"] = u.x;
+    pos["y"] = u.y;
+    pos["facing"] = static_cast<int>(u.facing);
+    pos["moving"] = u.moving;
+  }
+  broadcastText(pos.dump(), conn->session);
+  if (moved) broadcastUserUpdate(*moved);
+}
+
+void WsServer::clampToLiveLimits(HouseState& house) {
+  if (house.props.size() > kMaxProps) house.props.resize(kMaxProps);
+  for (HouseProp& p : house.props) cut(p.owner, kNameBytes);
+
+  if (house.fridgeNotes.size() > kMaxNotes)
+    house.fridgeNotes.erase(house.fridgeNotes.begin(),
+                            house.fridgeNotes.end() - static_cast<std::ptrdiff_t>(kMaxNotes));
+  for (FridgeNote& n : house.fridgeNotes) {
+    cut(n.text, 120);
+    cut(n.author, kNameBytes);
+  }
+
+  for (WallPoster& p : house.posters) {
+    cut(p.title, 36);
+    cut(p.subtitle, 48);
+    cut(p.author, kNameBytes);
+  }
+
+  for (ChatMessage& m : house.chat) {
+    cut(m.text, 500);
+    cut(m.author, kNameBytes);
+    cut(m.authorId, kIdBytes);
+  }
+
+  for (auto& [room, owner] : house.roomOwners) {
+    cut(owner.userId, kIdBytes);
+    cut(owner.name, kNameBytes);
+  }
+
+  std::map<std::string, size_t> perKind;
+  std::erase_if(house.library,
+                [&](const SharedFile& f) { return ++perKind[f.kind] > kMaxLibraryPerKind; });
+  for (SharedFile& f : house.library) {
+    cut(f.name, kNameBytes);
+    cut(f.by, kIdBytes);
+  }
+
+  if (house.bots.size() > kMaxBots) house.bots.resize(kMaxBots);
+  for (HouseBot& b : house.bots) {
+    cut(b.id, kIdBytes);
+    cut(b.owner, kIdBytes);
+    cut(b.name, 24);
+    cut(b.greeting, 200);
+    std::map<std::string, std::string> replies;
+    for (const auto& [trigger, reply] : b.replies) {
+      if (replies.size() >= kMaxBotReplies) break;
+      replies.emplace(truncateUtf8(trigger, 24), truncateUtf8(reply, 400));
+    }
+    b.replies = std::move(replies);
+  }
+
+  for (auto& [id, s] : house.stats) cut(s.name, kNameBytes);
+}
+
+void WsServer::adoptHouse(const std::string& userId, const JsonValue& house) {
+  if (!house.isObject()) return;
+  std::string snapshot;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    // An empty id owns nothing.
+    if (userId.empty() || state.bedroomOf(userId) < 0) return;
+    const int64_t offered = readInt64(house, "savedAt", 0);
+    if (offered <= state.savedAt) return;
+    if (offered > clock.unixMs() + 60000) return;
+    const std::optional<double> mapVersion = finiteNumber(house.get("mapVersion"));
+    if (!house.get("props").isArray() || !mapVersion || saturateInt64(*mapVersion) != 2) return;
+
+    const std::map<int32_t, RoomOwner> owners = state.roomOwners;
+    state.applySavedJson(house);
+    // Never refused for its size: cut to what live edits allow.
+    clampToLiveLimits(state);
+    trimChatLocked();
+    for (const auto& [room, owner] : owners) {
+      const std::string& ownerId = owner.userId;
+      const bool ownsThere = std::any_of(
+          state.roomOwners.begin(), state.roomOwners.end(),
+          [&](const auto& e) { return e.first >= 0 && e.second.userId == ownerId; });
+      if (ownsThere || state.roomOwners.count(room)) continue;
+      state.roomOwners[room] = owner;
+    }
+    nextNoteId = state.repairNoteIds();
+    state.rebuildNav();
+
+    std::set<std::string> botIds;
+    for (const HouseBot& b : state.bots) botIds.insert(b.id);
+    std::erase_if(state.users, [&](const auto& e) {
+      return e.second.bot && e.second.sessionId == 0 && !botIds.count(e.first);
+    });
+    if (handlers.spawnBotLocked)
+      for (const HouseBot& b : state.bots) handlers.spawnBotLocked(state, b);
+
+    state.stateVersion = bump(state.stateVersion);
+    // The adopted house keeps its own savedAt.
+    writeSaveLocked();
+    JsonValue msg;
+    msg["type"] = "SNAPSHOT";
+    msg["snapshot"] = state.toSnapshotJson();
+    snapshot = msg.dump();
+  }
+  broadcastText(snapshot, 0);
+}
+
+} // namespace vl
