@@ -100,7 +100,7 @@ TEST_F(HouseTest, SecondSessionJoinsTheFirst) {
 
 TEST_F(HouseTest, ChatFurnitureNudgeAndTyping) {
   ASSERT_TRUE(startBoth());
-  if (!welcomed()) GTEST_SKIP() << "the host does not welcome members yet (house rules missing)";
+  ASSERT_TRUE(welcomed());
 
   b.session.sendTyping(0);
   ASSERT_TRUE(waitFor([&] { return a.session.getStateCopy().users["bbbb"].typingUntilMs > 0; }, kDeadline));
@@ -127,9 +127,7 @@ TEST_F(HouseTest, ChatFurnitureNudgeAndTyping) {
 
 TEST_F(HouseTest, SharedFileAndMatch) {
   ASSERT_TRUE(startBoth());
-  if (!welcomed()) GTEST_SKIP() << "the host does not welcome members yet (house rules missing)";
-  if (!a.session.server.handlers.playStart)
-    GTEST_SKIP() << "the host has no play server yet (shared files and matches)";
+  ASSERT_TRUE(welcomed());
 
   std::vector<uint8_t> clip{'V', 'L', 'S', '1'};
   clip.resize(4 + 164 * 3, 7);
@@ -153,8 +151,7 @@ TEST_F(HouseTest, SharedFileAndMatch) {
 
 TEST_F(HouseTest, UdpVoiceFlowsBothWaysThroughTheHost) {
   ASSERT_TRUE(startBoth());
-  if (!welcomed()) GTEST_SKIP() << "the host does not welcome members yet (house rules missing)";
-  if (!a.session.server.handlers.voiceLoop) GTEST_SKIP() << "the host has no voice relay yet";
+  ASSERT_TRUE(welcomed());
   ASSERT_TRUE(waitFor([&] { return a.session.udpConfirmed && b.session.udpConfirmed; }, kDeadline));
   VoicePacket p;
   p.seq = 4242;
@@ -198,25 +195,21 @@ TEST(HouseFailover, KilledHostIsReplacedByTheNextInLine) {
   ASSERT_TRUE(waitFor([&] { return net::connectTcp("127.0.0.1", port, 200).valid(); }, kDeadline));
   b.start();
   ASSERT_TRUE(waitFor([&] { return b.session.connected && !b.session.hosting; }, kDeadline));
-  const bool rules = waitFor([&] { return b.joined(); }, milliseconds(3000));
+  ASSERT_TRUE(waitFor([&] { return b.joined(); }, kDeadline));
   c.start();
   ASSERT_TRUE(waitFor([&] { return c.session.connected.load(); }, kDeadline));
-  if (rules) {
-    ASSERT_TRUE(waitFor([&] { return c.joined(); }, kDeadline));
-    b.session.sendChat("general", "antes de la caída");
-    ASSERT_TRUE(waitFor([&] { return b.session.getStateCopy().chat.size() == 1; }, kDeadline));
-    ASSERT_TRUE(placeSomewhere(b, b));
-  }
+  ASSERT_TRUE(waitFor([&] { return c.joined(); }, kDeadline));
+  b.session.sendChat("general", "antes de la caída");
+  ASSERT_TRUE(waitFor([&] { return b.session.getStateCopy().chat.size() == 1; }, kDeadline));
+  ASSERT_TRUE(placeSomewhere(b, b));
   const size_t props = b.session.getStateCopy().props.size();
 
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   reaper.pid = 0;
   ASSERT_TRUE(waitFor([&] {
-    return (b.session.hosting && b.session.connected && c.session.connected && !c.session.hosting) ||
-           (!rules && c.session.hosting && c.session.connected && b.session.connected);
+    return b.session.hosting && b.session.connected && c.session.connected && !c.session.hosting;
   }, kDeadline));
-  if (!rules) return; // without a host order either may win the election
 
   // B adopted its own replica: C's new snapshot holds what A's house held.
   ASSERT_TRUE(waitFor([&] { return c.joined(); }, kDeadline));
