@@ -348,5 +348,43 @@ TEST(HouseDocuments, StatsAndLibraryReaders) {
   EXPECT_EQ(h.bots.size(), 1u);
 }
 
+TEST(HouseDocuments, InfiniteNumbersCountAsMissing) {
+  // 1e400 reads as an infinity; every reader takes its default instead of
+  // converting it.
+  HouseState h;
+  h.applySnapshotJson(parsed(R"({"stateVersion":1e400,"savedAt":-1e400,
+    "users":[{"id":"a","avatarIdx":1e400,"x":1e400,"y":-1e400,"facing":1e400,"sessionId":1e400}],
+    "props":[{"id":"p","kind":"mesa","x":1e400,"counter":-1e400}],
+    "chat":[{"id":1e400,"ts":-1e400}],"posters":[{"slotId":"s","presetIdx":1e400}],
+    "library":[{"hash":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","kind":"prop","w":1e400,"h":-1e400}],
+    "roomStyles":{"bed1":{"floor":1e400,"wall":-1e400}},
+    "stats":{"u":{"games":{"fulbo":[1e400,-1e400]}}}})"));
+  EXPECT_EQ(h.stateVersion, 1u);
+  EXPECT_EQ(h.savedAt, 0);
+  const UserState& u = h.users.at("a");
+  EXPECT_EQ(u.avatarIdx, -1);
+  EXPECT_EQ(u.x, 0.0f);
+  EXPECT_EQ(u.y, 0.0f);
+  EXPECT_EQ(u.facing, 0);
+  EXPECT_EQ(u.sessionId, 0u);
+  ASSERT_EQ(h.props.size(), 1u);
+  EXPECT_EQ(h.props[0].x, 0.0f);
+  EXPECT_EQ(h.props[0].counter, 0);
+  ASSERT_EQ(h.chat.size(), 1u);
+  EXPECT_EQ(h.chat[0].id, 0u);
+  EXPECT_EQ(h.chat[0].ts, 0);
+  EXPECT_EQ(h.posters[0].presetIdx, 0);
+  ASSERT_EQ(h.library.size(), 1u);
+  EXPECT_EQ(h.library[0].w, 1);
+  EXPECT_EQ(h.library[0].h, 1);
+  EXPECT_EQ(h.roomStyles.at(6), (RoomStyle{-1, -1}));
+  EXPECT_EQ(h.stats.at("u").games.at("fulbo"), std::make_pair(0, 0));
+
+  HouseState saved;
+  saved.applySavedJson(parsed(R"({"mapVersion":1e400,"props":[{"id":"p"}]})"));
+  EXPECT_FALSE(saved.mapCurrent);
+  EXPECT_TRUE(saved.props.empty());
+}
+
 } // namespace
 } // namespace vl
