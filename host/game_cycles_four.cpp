@@ -62,31 +62,7 @@ void Match::stepBikes(float dt) {
     grid[static_cast<size_t>(nr[i] * kCycleCols + nc[i])] = static_cast<char>('a' + i);
   }
 
-  bool t0 = false, t1 = false;
-  for (const Player& p : players) {
-    if (!p.alive) continue;
-    if (p.team == 0) t0 = true;
-    if (p.team == 1) t1 = true;
-  }
-  if (t0 && t1) return;
-  if (!t0 && !t1) {
-    matchClock = time;
-    newRound();
-    return;
-  }
-  const int w = t0 ? 0 : 1;
-  for (Player& p : players)
-    if (p.alive) p.pts += 1;
-  int32_t& score = w == 0 ? s0 : s1;
-  score += 1;
-  matchClock = time;
-  if (score >= target(GameKind::Cycles)) {
-    winner = w;
-    phase = kOver;
-    time = 0;
-  } else {
-    newRound();
-  }
+  endRoundWhenOneTeamStands();
 }
 
 void Match::stepFour() {

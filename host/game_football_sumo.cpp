@@ -23,16 +23,6 @@ void keyAxes(int32_t keys, float& dx, float& dy) {
 
 int32_t& scoreOf(Match& m, int team) { return team == 0 ? m.s0 : m.s1; }
 
-// Sumo and light cycles: a team stands while one of its players is in play.
-void standing(const Match& m, bool& t0, bool& t1) {
-  t0 = t1 = false;
-  for (const Match::Player& p : m.players) {
-    if (!p.alive) continue;
-    if (p.team == 0) t0 = true;
-    if (p.team == 1) t1 = true;
-  }
-}
-
 } // namespace
 
 void Match::separate(float e) {
@@ -183,9 +173,16 @@ void Match::stepSumo(float dt) {
     if (ox * ox + oy * oy > 40000.0f) p.alive = false;
   }
   separate(1.0f);
+  endRoundWhenOneTeamStands();
+}
 
-  bool t0, t1;
-  standing(*this, t0, t1);
+void Match::endRoundWhenOneTeamStands() {
+  bool t0 = false, t1 = false;
+  for (const Player& p : players) {
+    if (!p.alive) continue;
+    if (p.team == 0) t0 = true;
+    if (p.team == 1) t1 = true;
+  }
   if (t0 && t1) return;
   if (!t0 && !t1) {
     matchClock = time;
@@ -198,7 +195,7 @@ void Match::stepSumo(float dt) {
   int32_t& score = scoreOf(*this, w);
   score += 1;
   matchClock = time;
-  if (score >= target(GameKind::Sumo)) {
+  if (score >= target(kind)) {
     winner = w;
     phase = kOver;
     time = 0;

@@ -100,6 +100,9 @@ struct Match {
 
   // Goals, knock-outs or rounds that win a match of this kind.
   static int32_t target(GameKind kind);
+  // Sumo and light cycles: once at most one team still has a player in play,
+  // the round ends (a draw replays it, else the standing team scores).
+  void endRoundWhenOneTeamStands();
 
   // One 1/60 s step of a match in its countdown or play: clocks, cooldowns,
   // bot decisions, the game's step and the end of time. True when the match
