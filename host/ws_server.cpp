@@ -134,6 +134,12 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
       } else {
         std::error_code ec;
         fs::rename(statePath, statePath + ".corrupt", ec);
+        if (ec) {
+          // The unreadable house stays where it is: writing over it would lose it.
+          saveBlocked = true;
+          std::fprintf(stderr, "velmora: %s no se pudo leer ni apartar; esta vez la casa no se guarda ahí\n",
+                       statePath.c_str());
+        }
         state = HouseState();
       }
       break;
