@@ -30,6 +30,7 @@ vl::HostConfig config(const vl::test::TempDir& dir, uint16_t port, const std::st
   c.name = id;
   c.port = port;
   c.discoveryPort = static_cast<uint16_t>(port + 1);
+  c.discoveryAddress = "127.0.0.1"; // never broadcast onto the machine's network
   c.statePath = (dir.path() / "house_state.json").string();
   return c;
 }

@@ -152,13 +152,13 @@ std::vector<std::string> HostManager::discoverCandidates() {
   }
   for (const std::string& p : getPeersCopy()) add(p);
 
-  if (config.discoveryPort != 0) {
+  const std::optional<uint32_t> target = net::parseIpv4(config.discoveryAddress);
+  if (config.discoveryPort != 0 && target) {
     net::Socket sock = net::openUdp("0.0.0.0", 0);
     if (sock.valid()) {
       sock.setBroadcast(true);
       static constexpr char kRequest[] = "VL_DISCOVER";
-      (void)sock.sendTo(kRequest, sizeof kRequest - 1,
-                        net::Endpoint{0xFFFFFFFFu, config.discoveryPort});
+      (void)sock.sendTo(kRequest, sizeof kRequest - 1, net::Endpoint{*target, config.discoveryPort});
       sock.setReceiveTimeout(180);
       char reply[63];
       net::Endpoint from;

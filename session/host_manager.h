@@ -50,6 +50,9 @@ struct HostConfig {
   int32_t avatarIdx = -1;
   uint16_t port = 7744;
   uint16_t discoveryPort = 7745; // 0: no broadcast
+  // Where the discovery request goes: the LAN broadcast, or a single address
+  // (tests and the smoke test keep their traffic on this machine).
+  std::string discoveryAddress = "255.255.255.255";
   std::vector<std::string> peers{"127.0.0.1"};
   bool autoHost = true;
   std::string statePath = "house_state.json"; // "": no house file

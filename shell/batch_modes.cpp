@@ -20,6 +20,9 @@ HostConfig smokeTestConfig() {
   cfg.name = "SmokeUser";
   cfg.port = 17799;
   cfg.discoveryPort = 17800;
+  // The smoke test talks only to itself: its discovery request stays on this
+  // machine instead of going out as a LAN broadcast.
+  cfg.discoveryAddress = "127.0.0.1";
   cfg.peers = {"127.0.0.1"};
   cfg.statePath = "";
   cfg.autoHost = true;

@@ -41,6 +41,13 @@ protected:
     ASSERT_TRUE(host.started);
     manager.start(cfg);
     ASSERT_TRUE(waitFor([&] { return manager.connected && manager.sessionId != 0; }));
+    // The session id is stored first; the rest of "WELCOME" is done once a
+    // message sent after it has been handled.
+    JsonValue pong;
+    pong["type"] = "PONG";
+    pong["ts"] = static_cast<double>(clock.monotonicMs());
+    ASSERT_TRUE(host.sendToLast(pong));
+    ASSERT_TRUE(waitFor([&] { return manager.pingMs == 0; }));
   }
   HostConfig config() {
     HostConfig c = sessionConfig(dir, port, "me", "Yo");

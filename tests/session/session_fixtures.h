@@ -28,6 +28,7 @@ inline HostConfig sessionConfig(const TempDir& dir, uint16_t port, const std::st
   c.name = name;
   c.port = port;
   c.discoveryPort = static_cast<uint16_t>(port + 1);
+  c.discoveryAddress = "127.0.0.1"; // never broadcast onto the machine's network
   c.peers = {"127.0.0.1"};
   c.statePath = (dir.path() / "house_state.json").string();
   return c;

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   vl::HostConfig cfg;
   cfg.port = static_cast<uint16_t>(std::stoi(argv[1]));
   cfg.discoveryPort = static_cast<uint16_t>(cfg.port + 1);
+  cfg.discoveryAddress = "127.0.0.1"; // never broadcast onto the machine's network
   cfg.userId = argv[2];
   cfg.name = argv[3];
   cfg.statePath = argv[4];
