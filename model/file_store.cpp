@@ -33,9 +33,24 @@ std::string FileStore::hashOf(const std::vector<uint8_t>& bytes) {
   return id;
 }
 
-fs::path FileStore::pathOf(std::string_view id) const {
+void FileStore::setFolder(fs::path folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  folder_ = std::move(folder);
+}
+
+fs::path FileStore::folder() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return folder_;
+}
+
+fs::path FileStore::pathOfLocked(std::string_view id) const {
   if (!isValidId(id)) return {};
   return folder_ / (std::string(id) + ".bin");
+}
+
+fs::path FileStore::pathOf(std::string_view id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pathOfLocked(id);
 }
 
 namespace {
@@ -66,7 +81,7 @@ std::string FileStore::write(const std::vector<uint8_t>& bytes, bool* created) {
   if (id.empty()) return {};
   std::error_code ec;
   fs::create_directories(folder_, ec); // a failure shows at the open below
-  const fs::path target = pathOf(id);
+  const fs::path target = pathOfLocked(id);
   if (somethingAt(target)) return id;
   const fs::path tmp = folder_ / (id + ".tmp");
   // O_NOFOLLOW: never write through a link planted under the temporary name.
@@ -81,9 +96,9 @@ std::string FileStore::write(const std::vector<uint8_t>& bytes, bool* created) {
 }
 
 bool FileStore::remove(std::string_view id) {
-  const fs::path p = pathOf(id);
-  if (p.empty()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
+  const fs::path p = pathOfLocked(id);
+  if (p.empty()) return false;
   std::error_code ec;
   return fs::remove(p, ec);
 }

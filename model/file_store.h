@@ -20,8 +20,9 @@ public:
   FileStore(const FileStore&) = delete;
   FileStore& operator=(const FileStore&) = delete;
 
-  void setFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
-  const std::filesystem::path& folder() const { return folder_; }
+  // The folder may be changed while other threads use the store.
+  void setFolder(std::filesystem::path folder);
+  std::filesystem::path folder() const;
 
   // 32 characters, each 0-9 or a-f.
   static bool isValidId(std::string_view id);
@@ -45,6 +46,8 @@ public:
   static bool isValid(std::string_view kind, const std::vector<uint8_t>& bytes);
 
 private:
+  std::filesystem::path pathOfLocked(std::string_view id) const;
+
   std::filesystem::path folder_;
   mutable std::mutex mutex_;
 };
