@@ -1,6 +1,7 @@
 // Bot decisions.
 
 #include "host/match.h"
+#include "tests/host/match_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace vl {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using test::kDt;
 
 Match botsPlaying(GameKind kind, int size, uint32_t seed) {
   Match m;

@@ -2,6 +2,7 @@
 // identically, and the games' invariants hold in every step.
 
 #include "host/match.h"
+#include "tests/host/match_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace vl {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using test::kDt;
 
 void addFloat(std::string& s, float f) {
   char buf[32];

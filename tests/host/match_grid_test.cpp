@@ -1,6 +1,7 @@
 // Light cycles and connect four.
 
 #include "host/match.h"
+#include "tests/host/match_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,8 @@
 namespace vl {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-
-Match playing(GameKind kind, int size) {
-  Match m;
-  m.kind = kind;
-  m.size = size;
-  for (int i = 0; i < 2 * size; ++i) m.join("u" + std::to_string(i), "P", i % 2);
-  m.start(1);
-  m.phase = Match::kPlaying;
-  m.time = 100;
-  return m;
-}
+using test::kDt;
+using test::playing;
 
 char& cell(Match& m, int c, int r) { return m.grid[static_cast<size_t>(r * 64 + c)]; }
 

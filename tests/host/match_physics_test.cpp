@@ -1,6 +1,7 @@
 // Football, sumo and the balloon fight: movement, contacts and scoring.
 
 #include "host/match.h"
+#include "tests/host/match_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,8 @@
 namespace vl {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-
-// A playing match of humans (no bot decisions), everybody in the start places.
-Match playing(GameKind kind, int size) {
-  Match m;
-  m.kind = kind;
-  m.size = size;
-  for (int i = 0; i < 2 * size; ++i) m.join("u" + std::to_string(i), "P", i % 2);
-  m.start(1);
-  m.phase = Match::kPlaying;
-  m.time = 100;
-  return m;
-}
+using test::kDt;
+using test::playing;
 
 TEST(MatchFootball, MovementAimAndEdges) {
   Match m = playing(GameKind::Football, 1);

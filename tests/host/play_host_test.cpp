@@ -6,6 +6,7 @@
 #include "model/file_store.h"
 #include "model/json.h"
 #include "model/text.h"
+#include "tests/host/rules_fixture.h"
 #include "tests/support/test_support.h"
 #include "transport/ws_client.h"
 
@@ -22,19 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::waitFor;
 
-const std::string kKey = "K-juegos";
-
-struct PlayHost {
-  test::ManualClock manual;
-  test::TempDir dir;
-  WsServer server{manual.clock()};
-
+// The rules' house with the play server stepped by the test.
+struct PlayHost : test::RulesHost {
   PlayHost() {
-    server.idleTimeoutMs = int64_t{1} << 50; // the tests move the clock by minutes
     server.play.threaded = false;
-    EXPECT_TRUE(server.start(0, 0, nullptr, (dir / "house_state.json").string(), 0, "", kKey));
+    EXPECT_TRUE(start());
   }
-  ~PlayHost() { server.stop(); }
 
   // Passes 5 ms apart, as the game thread makes them while a match runs.
   void run(int64_t ms) {
@@ -42,15 +36,6 @@ struct PlayHost {
       manual.advance(5);
       server.play.pass(manual.monotonicMs());
     }
-  }
-  HouseState house() {
-    std::lock_guard<std::mutex> l(server.stateMutex);
-    return server.state;
-  }
-  JsonValue savedFile() {
-    JsonValue doc;
-    (void)JsonValue::parse(test::readFile(dir / "house_state.json"), doc);
-    return doc;
   }
   size_t storedFiles() {
     std::error_code ec;
@@ -66,68 +51,21 @@ struct PlayHost {
   }
 };
 
-struct Member {
-  WsClient client;
-  std::mutex m;
-  std::vector<JsonValue> got;
-  std::vector<std::vector<uint8_t>> binaries;
-  uint32_t session = 0;
+struct Member : test::RulesMember {
+  using RulesMember::send;
 
-  Member() {
-    client.setOnText([this](const std::string& t) {
-      JsonValue v;
-      if (!JsonValue::parse(t, v)) return;
-      std::lock_guard<std::mutex> l(m);
-      got.push_back(std::move(v));
-    });
-    client.setOnBinary([this](const std::vector<uint8_t>& b) {
-      std::lock_guard<std::mutex> l(m);
-      binaries.push_back(b);
-    });
+  // Joins (as a bot when asked) and waits until the welcome is handled.
+  bool join(PlayHost& host, const std::string& memberId, const std::string& name, bool bot = false) {
+    JsonValue extra;
+    if (bot) extra["bot"] = true;
+    return RulesMember::join(host, memberId, name, extra) && sync();
   }
-  ~Member() { client.disconnect(); }
-
-  bool join(PlayHost& host, const std::string& id, const std::string& name, bool bot = false) {
-    if (!client.connect("127.0.0.1", host.server.port, 3000, kKey)) return false;
-    JsonValue hello;
-    hello["type"] = "HELLO";
-    hello["id"] = id;
-    hello["name"] = name;
-    if (bot) hello["bot"] = true;
-    if (!send(hello) || !waitFor([&] { return count("WELCOME") > 0; })) return false;
-    session = static_cast<uint32_t>(ofType("WELCOME")[0].get("sessionId").numberOr(0));
-    return sync();
-  }
-  bool send(const JsonValue& msg) { return client.sendText(msg.dump()); }
   bool send(const std::string& type, JsonValue msg) {
     msg["type"] = type;
     return send(msg);
   }
   bool sendBinary(const std::vector<uint8_t>& b) { return client.send(kKindBinary, b.data(), b.size()); }
-  // Everything sent before has been handled once its "PONG" is back.
-  bool sync() {
-    static std::atomic<int> next{1};
-    const int mark = next++;
-    JsonValue ping;
-    ping["ts"] = mark;
-    if (!send("PING", ping)) return false;
-    return waitFor([&] {
-      for (const JsonValue& p : ofType("PONG"))
-        if (p.get("ts").numberOr(0) == mark) return true;
-      return false;
-    });
-  }
-  std::vector<JsonValue> ofType(const std::string& type) {
-    std::lock_guard<std::mutex> l(m);
-    std::vector<JsonValue> out;
-    for (const JsonValue& v : got)
-      if (v.get("type").str() == type) out.push_back(v);
-    return out;
-  }
-  size_t count(const std::string& type) { return ofType(type).size(); }
-  bool waitCount(const std::string& type, size_t n) {
-    return waitFor([&] { return count(type) >= n; });
-  }
+  bool waitCount(const std::string& type, size_t n) { return waitType(type, n); }
   // Chat messages of one channel, as texts.
   std::vector<std::string> chat(const std::string& channel) {
     std::vector<std::string> out;
@@ -135,18 +73,9 @@ struct Member {
       if (v.get("message").get("channel").str() == channel) out.push_back(v.get("message").get("text").str());
     return out;
   }
-  size_t binaryCount() {
-    std::lock_guard<std::mutex> l(m);
-    return binaries.size();
-  }
   std::vector<uint8_t> binary(size_t i) {
     std::lock_guard<std::mutex> l(m);
     return binaries.at(i);
-  }
-  void clear() {
-    std::lock_guard<std::mutex> l(m);
-    got.clear();
-    binaries.clear();
   }
 };
 

@@ -1,4 +1,5 @@
 #include "platform/crypto.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,7 @@
 namespace vl::crypto {
 namespace {
 
-std::string hex(const uint8_t* p, size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += d[p[i] >> 4];
-    s += d[p[i] & 15];
-  }
-  return s;
-}
+using test::hex;
 
 TEST(Crypto, HashesOfAbc) {
   std::array<uint8_t, 32> h{};

@@ -21,19 +21,7 @@ JsonValue loadVectors(const std::string& name) {
   return v;
 }
 
-Bytes unhex(const std::string& s) {
-  auto nib = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    ADD_FAILURE() << "not hex: " << c;
-    return 0;
-  };
-  Bytes out;
-  for (size_t i = 0; i + 1 < s.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(nib(s[i]) << 4 | nib(s[i + 1])));
-  return out;
-}
+using test::unhex;
 
 Bytes field(const JsonValue& t, const char* name) { return unhex(t.get(name).str()); }
 

@@ -115,6 +115,31 @@ void writeFile(const std::filesystem::path& p, const std::string& contents) {
   out << contents;
 }
 
+std::string hex(const uint8_t* p, size_t n) {
+  static const char* d = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    s += d[p[i] >> 4];
+    s += d[p[i] & 15];
+  }
+  return s;
+}
+
+std::vector<uint8_t> unhex(std::string_view s) {
+  auto nib = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    throw std::invalid_argument(std::string("not hex: ") + c);
+  };
+  std::vector<uint8_t> out;
+  out.reserve(s.size() / 2);
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(nib(s[i]) << 4 | nib(s[i + 1])));
+  return out;
+}
+
 Clock ManualClock::clock() {
   return Clock{[this] { return mono_.load(); }, [this] { return unix_.load(); },
                realClock().localTime};

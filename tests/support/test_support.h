@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vl::test {
 
@@ -53,6 +55,11 @@ bool waitFor(const std::function<bool()>& cond,
 
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& contents);
+
+// Lower-case hex of bytes, and bytes of a hex text (either case; a character
+// that is not a hex digit throws, which fails the current test).
+std::string hex(const uint8_t* p, size_t n);
+std::vector<uint8_t> unhex(std::string_view s);
 
 // A clock that moves only when the test says so.
 class ManualClock {

@@ -1,5 +1,6 @@
 #include "transport/secure_channel.h"
 #include "transport/stream_rules.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +19,8 @@ using crypto::Hash32;
 
 constexpr std::string_view kKey = "casa-de-prueba-123";
 
-std::string hex(const uint8_t* p, size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += d[p[i] >> 4];
-    s += d[p[i] & 15];
-  }
-  return s;
-}
-
-Bytes unhex(std::string_view s) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < s.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(std::stoi(std::string(s.substr(i, 2)), nullptr, 16)));
-  return out;
-}
+using test::hex;
+using test::unhex;
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
