@@ -57,7 +57,10 @@ struct GlobalHotkeys::Impl {
     gdk_x11_display_error_trap_push(display);
     for (const Grabbed& g : grabbed)
       for (unsigned lock : kLockCombos) XUngrabKey(xdisplay(), g.code, g.mods | lock, xroot());
-    gdk_x11_display_error_trap_pop_ignored(display);
+    // Waits for the server, so the keys are free for others when this returns.
+    if (gdk_x11_display_error_trap_pop(display) != 0) {
+      // Nothing to do: a key that was not ours is not ours either way.
+    }
     grabbed.clear();
   }
 };

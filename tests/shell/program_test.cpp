@@ -1,5 +1,5 @@
 // The built velmora program, run as a process: the smoke test, the
-// screenshot-dump stand-in and the interactive start without a window.
+// screenshot-dump stand-in and the interactive start without a display.
 
 #include "model/json.h"
 #include "model/text.h"
@@ -217,11 +217,11 @@ TEST_F(ProgramTest, QaDumpWinsOverTheSmokeTestAndReportsNoRenderer) {
   EXPECT_LT(r.took, std::chrono::milliseconds(1500)); // no smoke test ran
 }
 
-TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheWindowIsMissing) {
+TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheDisplayIsMissing) {
   const ProgramRun first = runVelmora({"--profile", profile.string()}, dir.path(), env);
-  EXPECT_EQ(first.exitCode, 2);
+  EXPECT_EQ(first.exitCode, 1);
   EXPECT_EQ(first.out, "");
-  EXPECT_NE(first.err.find("window"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("display"), std::string::npos) << first.err;
   EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
   const std::string id = savedUserId();
   EXPECT_EQ(id.size(), 16u) << test::readFile(profile);
@@ -229,7 +229,7 @@ TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheWindowIsMissing) {
   // Overrides never reach the profile; the stored id stays.
   const ProgramRun second =
       runVelmora({"--profile", profile.string(), "--name", "Ana", "--port", "8000"}, dir.path(), env);
-  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_EQ(second.exitCode, 1);
   EXPECT_EQ(second.out, "");
   JsonValue want;
   want["userId"] = id;
@@ -241,7 +241,7 @@ TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheWindowIsMissing) {
 TEST_F(ProgramTest, NoArgumentsUsesConfigProfileInTheCurrentFolder) {
   fs::create_directories(dir.path() / "config");
   const ProgramRun r = runVelmora({}, dir.path(), env);
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   JsonValue got;
   ASSERT_TRUE(JsonValue::parse(test::readFile(dir.path() / "config" / "profile.json"), got));
@@ -249,7 +249,7 @@ TEST_F(ProgramTest, NoArgumentsUsesConfigProfileInTheCurrentFolder) {
 
   // An empty folder after --qa-dump is no dump: the interactive start runs.
   const ProgramRun empty = runVelmora({"--qa-dump", ""}, dir.path(), env);
-  EXPECT_EQ(empty.exitCode, 2);
+  EXPECT_EQ(empty.exitCode, 1);
   EXPECT_EQ(empty.out, "");
 }
 
