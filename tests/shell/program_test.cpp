@@ -1,8 +1,11 @@
 // The built velmora program, run as a process: the smoke test, the
-// screenshot-dump stand-in and the interactive start without a display.
+// screenshot-dump stand-in, the interactive start without a display, and
+// two windows of one house on the tests' own X server.
 
 #include "model/json.h"
 #include "model/text.h"
+#include "session/host_manager.h"
+#include "tests/support/test_desktop.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +254,66 @@ TEST_F(ProgramTest, NoArgumentsUsesConfigProfileInTheCurrentFolder) {
   const ProgramRun empty = runVelmora({"--qa-dump", ""}, dir.path(), env);
   EXPECT_EQ(empty.exitCode, 1);
   EXPECT_EQ(empty.out, "");
+}
+
+// Two copies of the program in their own folders (the house file sits
+// beside the executable), each with a profile of its own on one port and no
+// discovery broadcast.
+TEST_F(ProgramTest, TwoWindowsShareAHouseAndEndOnTerminate) {
+  ASSERT_TRUE(test::TestDesktop::shared().ok());
+  const uint16_t port = test::freeLoopbackPortRun(3);
+  struct Copy {
+    std::string name;
+    fs::path folder;
+    test::ChildProcess process;
+  };
+  Copy copies[2] = {{"Ana", dir.path() / "ana", {}}, {"Bea", dir.path() / "bea", {}}};
+  for (Copy& c : copies) {
+    fs::create_directories(c.folder / "config");
+    fs::copy_file(VL_VELMORA_EXE, c.folder / "velmora");
+    test::writeFile(c.folder / "config" / "profile.json",
+                    "{\"port\": " + std::to_string(port) + ", \"discoveryPort\": 0}");
+  }
+  auto startCopy = [&](Copy& c) {
+    return c.process.start({(c.folder / "velmora").string(), "--profile",
+                            (c.folder / "config" / "profile.json").string(), "--name", c.name},
+                           {{"XDG_CONFIG_HOME", (c.folder / "xdg-config").string()},
+                            {"XDG_CACHE_HOME", (c.folder / "xdg-cache").string()}});
+  };
+
+  // A member of the house of our own, to look inside it.
+  HostManager look;
+  HostConfig cfg;
+  cfg.userId = "observer";
+  cfg.name = "Obs";
+  cfg.port = port;
+  cfg.discoveryPort = 0;
+  cfg.autoHost = false;
+  cfg.statePath = "";
+  auto hostName = [&]() -> std::string {
+    HouseState h = look.getStateCopy();
+    for (const auto& [id, u] : h.users)
+      if (u.isHost) return u.name;
+    return "";
+  };
+  auto present = [&](const std::string& name) {
+    HouseState h = look.getStateCopy();
+    for (const auto& [id, u] : h.users)
+      if (u.name == name) return true;
+    return false;
+  };
+
+  ASSERT_TRUE(startCopy(copies[0]));
+  look.start(cfg);
+  ASSERT_TRUE(test::waitFor([&] { return hostName() == "Ana"; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(startCopy(copies[1]));
+  ASSERT_TRUE(test::waitFor([&] { return present("Bea"); }, std::chrono::seconds(15)));
+  EXPECT_EQ(hostName(), "Ana");
+  EXPECT_TRUE(fs::exists(copies[0].folder / "house_state.json"));
+  look.stop();
+
+  EXPECT_EQ(copies[1].process.stop(SIGTERM, std::chrono::seconds(10)), 0);
+  EXPECT_EQ(copies[0].process.stop(SIGTERM, std::chrono::seconds(10)), 0);
 }
 
 } // namespace
