@@ -16,6 +16,19 @@ constexpr const char* kUpower = "org.freedesktop.UPower";
 constexpr const char* kUpowerPath = "/org/freedesktop/UPower";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
+// The boolean property name among those a PropertiesChanged signal says
+// changed; false when it is not there.
+bool changedBool(GVariant* params, const char* name, bool& value) {
+  if (!g_variant_is_of_type(params, G_VARIANT_TYPE("(sa{sv}as)"))) return false;
+  GVariant* changed = nullptr;
+  g_variant_get(params, "(&s@a{sv}@as)", nullptr, &changed, nullptr);
+  gboolean v = FALSE;
+  const bool has = changed && g_variant_lookup(changed, name, "b", &v);
+  if (changed) g_variant_unref(changed);
+  if (has) value = v;
+  return has;
+}
+
 } // namespace
 
 struct SystemBus::Impl {
@@ -88,12 +101,9 @@ struct SystemBus::Impl {
   static void onSessionChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                const gchar*, GVariant* params, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    GVariant* changed = nullptr;
-    g_variant_get(params, "(&s@a{sv}@as)", nullptr, &changed, nullptr);
-    gboolean locked = FALSE;
-    const bool has = changed && g_variant_lookup(changed, "LockedHint", "b", &locked);
-    if (changed) g_variant_unref(changed);
-    if (has && self->handlers.sessionLock) self->handlers.sessionLock(locked);
+    bool locked = false;
+    if (changedBool(params, "LockedHint", locked) && self->handlers.sessionLock)
+      self->handlers.sessionLock(locked);
   }
 
   static void onSleep(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -108,12 +118,8 @@ struct SystemBus::Impl {
   static void onPowerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                              const gchar*, GVariant* params, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    GVariant* changed = nullptr;
-    g_variant_get(params, "(&s@a{sv}@as)", nullptr, &changed, nullptr);
-    gboolean on = FALSE;
-    if (changed && g_variant_lookup(changed, "OnBattery", "b", &on))
-      self->ac = on ? AcLine::Offline : AcLine::Online;
-    if (changed) g_variant_unref(changed);
+    bool on = false;
+    if (changedBool(params, "OnBattery", on)) self->ac = on ? AcLine::Offline : AcLine::Online;
   }
 
   static void onBattery(GObject* source, GAsyncResult* res, gpointer data) {

@@ -32,77 +32,37 @@ struct LiveWindow {
   };
 
   explicit LiveWindow(Clock clock = realClock()) : app(std::move(clock)) {}
+
+  // The event, noted first, then handled as the window would.
+  template <typename... A, typename Note>
+  static std::function<void(A...)> tap(std::function<void(A...)> handle, Note note) {
+    return [handle = std::move(handle), note = std::move(note)](A... a) {
+      note(a...);
+      if (handle) handle(a...);
+    };
+  }
   ~LiveWindow() = default;
 
   // Creates the window with options; holdFrameTimer keeps timer 1 from
   // running, so only wakes and the window system ask for paints.
   bool open(const AppLaunchOptions& options, bool holdFrameTimer = false) {
     WindowEvents ev = app.events();
-    auto paint = ev.paint;
-    ev.paint = [this, paint](void* cr, int w, int h) {
+    ev.paint = [this, paint = ev.paint](void* cr, int w, int h) {
       ++paints;
       return paint(cr, w, h);
     };
-    auto wake = ev.wake;
-    ev.wake = [this, wake] {
-      ++wakes;
-      wake();
-    };
-    auto keyDown = ev.keyDown;
-    ev.keyDown = [this, keyDown](int32_t vk) {
-      got.keyDown.push_back(vk);
-      keyDown(vk);
-    };
-    auto keyUp = ev.keyUp;
-    ev.keyUp = [this, keyUp](int32_t vk) {
-      got.keyUp.push_back(vk);
-      keyUp(vk);
-    };
-    auto character = ev.character;
-    ev.character = [this, character](char16_t u) {
-      got.chars.push_back(u);
-      character(u);
-    };
-    auto down = ev.buttonDown;
-    ev.buttonDown = [this, down](int b, int x, int y) {
-      got.buttons.push_back(b);
-      down(b, x, y);
-    };
-    auto up = ev.buttonUp;
-    ev.buttonUp = [this, up](int b, int x, int y) {
-      got.buttons.push_back(-b);
-      up(b, x, y);
-    };
-    auto wheel = ev.wheel;
-    ev.wheel = [this, wheel](int d) {
-      got.wheel.push_back(d);
-      wheel(d);
-    };
-    auto hotkey = ev.hotkey;
-    ev.hotkey = [this, hotkey](int id) {
-      got.hotkeys.push_back(id);
-      hotkey(id);
-    };
-    auto dpi = ev.dpiChanged;
-    ev.dpiChanged = [this, dpi](int d) {
-      got.dpis.push_back(d);
-      dpi(d);
-    };
-    auto lock = ev.sessionLock;
-    ev.sessionLock = [this, lock](bool l) {
-      got.locks.push_back(l);
-      lock(l);
-    };
-    auto sleep = ev.sleep;
-    ev.sleep = [this, sleep](bool s) {
-      got.sleeps.push_back(s);
-      sleep(s);
-    };
-    auto destroy = ev.destroy;
-    ev.destroy = [this, destroy] {
-      destroyed = true;
-      destroy();
-    };
+    ev.wake = tap(ev.wake, [this] { ++wakes; });
+    ev.destroy = tap(ev.destroy, [this] { destroyed = true; });
+    ev.keyDown = tap(ev.keyDown, [this](int32_t vk) { got.keyDown.push_back(vk); });
+    ev.keyUp = tap(ev.keyUp, [this](int32_t vk) { got.keyUp.push_back(vk); });
+    ev.character = tap(ev.character, [this](char16_t u) { got.chars.push_back(u); });
+    ev.buttonDown = tap(ev.buttonDown, [this](int b, int, int) { got.buttons.push_back(b); });
+    ev.buttonUp = tap(ev.buttonUp, [this](int b, int, int) { got.buttons.push_back(-b); });
+    ev.wheel = tap(ev.wheel, [this](int d) { got.wheel.push_back(d); });
+    ev.hotkey = tap(ev.hotkey, [this](int id) { got.hotkeys.push_back(id); });
+    ev.dpiChanged = tap(ev.dpiChanged, [this](int d) { got.dpis.push_back(d); });
+    ev.sessionLock = tap(ev.sessionLock, [this](bool l) { got.locks.push_back(l); });
+    ev.sleep = tap(ev.sleep, [this](bool s) { got.sleeps.push_back(s); });
     port = desktop.port(std::move(ev));
     WindowPort given = port;
     if (holdFrameTimer) {

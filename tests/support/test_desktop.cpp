@@ -20,7 +20,8 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-std::vector<std::string> environmentWith(const std::map<std::string, std::optional<std::string>>& changes) {
+std::vector<std::string> environmentWith(
+    const std::map<std::string, std::optional<std::string>>& changes) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
@@ -58,11 +59,13 @@ std::string readUntil(int fd, Steady::time_point deadline, bool wholeStream) {
   return got;
 }
 
-// The first line of what argv writes on standard output, and its exit code.
-std::pair<int, std::string> capture(const std::vector<std::string>& argv,
-                                    const std::map<std::string, std::optional<std::string>>& env) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {-1, ""};
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+// Starts argv with standard input from /dev/null; standard output to outFd
+// (-1: /dev/null unless keepOutput), standard error likewise, and fd3 (when
+// not -1) as the child's descriptor 3.
+pid_t spawn(const std::vector<std::string>& argv, const EnvChanges& env, int outFd,
+            bool keepOutput, int fd3) {
   std::vector<std::string> args = argv;
   std::vector<std::string> envText = environmentWith(env);
   auto a = pointers(args);
@@ -70,13 +73,25 @@ std::pair<int, std::string> capture(const std::vector<std::string>& argv,
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (outFd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+  else if (!keepOutput)
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (!keepOutput) posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, fd3, 3);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, a.data(), e.data());
   posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+// What argv writes on standard output, and its exit code.
+std::pair<int, std::string> capture(const std::vector<std::string>& argv, const EnvChanges& env) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {-1, ""};
+  const pid_t pid = spawn(argv, env, fds[1], false, -1);
   close(fds[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     close(fds[0]);
     return {-1, ""};
   }
@@ -90,34 +105,19 @@ std::pair<int, std::string> capture(const std::vector<std::string>& argv,
 
 } // namespace
 
-bool ChildProcess::start(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::optional<std::string>>& env,
+bool ChildProcess::start(const std::vector<std::string>& argv, const EnvChanges& env,
                          std::string* line, bool keepOutput) {
   stop();
   int fds[2] = {-1, -1};
   if (line && pipe2(fds, O_CLOEXEC) != 0) return false;
-  std::vector<std::string> args = argv;
-  std::vector<std::string> envText = environmentWith(env);
-  auto a = pointers(args);
-  auto e = pointers(envText);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  if (!keepOutput) {
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  }
-  if (line) posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-  const int rc = posix_spawnp(&pid_, args[0].c_str(), &fa, nullptr, a.data(), e.data());
-  posix_spawn_file_actions_destroy(&fa);
+  pid_ = spawn(argv, env, -1, keepOutput, line ? fds[1] : -1);
   if (line) close(fds[1]);
-  if (rc != 0) {
-    pid_ = -1;
+  if (pid_ < 0) {
     if (line) close(fds[0]);
     return false;
   }
   if (line) {
-    std::string got = readUntil(fds[0], Steady::now() + std::chrono::seconds(20), false);
+    const std::string got = readUntil(fds[0], Steady::now() + std::chrono::seconds(20), false);
     close(fds[0]);
     const size_t nl = got.find('\n');
     if (nl == std::string::npos) {
