@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace vl {
 namespace {
@@ -27,6 +29,31 @@ bool changedBool(GVariant* params, const char* name, bool& value) {
   if (changed) g_variant_unref(changed);
   if (has) value = v;
   return has;
+}
+
+// False when every address of the system bus is a Unix socket path with no
+// socket there: then nothing is tried (and no connecting thread started).
+bool systemBusMayBeThere() {
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+  if (!address) return false;
+  bool maybe = false;
+  std::string_view rest(address);
+  while (!rest.empty() && !maybe) {
+    const size_t semi = rest.find(';');
+    const std::string_view entry = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    if (entry.empty()) continue;
+    constexpr std::string_view kPath = "unix:path=";
+    if (entry.substr(0, kPath.size()) != kPath || entry.find(',') != std::string_view::npos) {
+      maybe = true; // another kind of address: let GDBus try it
+      continue;
+    }
+    const std::string path(entry.substr(kPath.size()));
+    struct stat st {};
+    maybe = stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+  }
+  g_free(address);
+  return maybe;
 }
 
 } // namespace
@@ -141,7 +168,7 @@ struct SystemBus::Impl {
 
 SystemBus::SystemBus(Handlers handlers) : impl_(std::make_unique<Impl>()) {
   impl_->handlers = std::move(handlers);
-  g_bus_get(G_BUS_TYPE_SYSTEM, impl_->cancel, Impl::onBus, impl_.get());
+  if (systemBusMayBeThere()) g_bus_get(G_BUS_TYPE_SYSTEM, impl_->cancel, Impl::onBus, impl_.get());
 }
 
 SystemBus::~SystemBus() = default;
