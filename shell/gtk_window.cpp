@@ -130,7 +130,8 @@ struct DesktopWindow::Impl {
 
   bool create(const WindowSpec& s) {
     if (window) return true;
-    gdk_set_allowed_backends("x11");
+    // Only before GTK starts: GDK keeps (and never frees) each list it is given.
+    if (!gdk_display_get_default()) gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
       std::fputs("velmora: no X display to open the window on (DISPLAY unset or unreachable)\n",
                  stderr);
