@@ -14,11 +14,15 @@ bool curlReady() {
 struct Sink {
   std::string* body;
   size_t cap;
+  const std::atomic<bool>* stop;
   bool truncated = false;
 };
 
+bool stopped(const Sink& sink) { return sink.stop && sink.stop->load(); }
+
 size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
+  if (stopped(*sink)) return 0;
   const size_t n = size * count;
   const size_t room = sink->cap - sink->body->size();
   if (n > room) {
@@ -28,6 +32,22 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   }
   sink->body->append(data, n);
   return n;
+}
+
+// libcurl calls this while it waits too, about once a second at the least.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return stopped(*static_cast<Sink*>(user)) ? 1 : 0;
+}
+
+bool startsWithHttps(const std::string& url) {
+  static constexpr char kScheme[] = "https://";
+  if (url.size() < sizeof kScheme - 1) return false;
+  for (size_t i = 0; i + 1 < sizeof kScheme; ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kScheme[i]) return false;
+  }
+  return true;
 }
 
 struct HeaderList {
@@ -63,7 +83,7 @@ Response fetch(const Request& request) {
   CURL* curl = curl_easy_init();
   if (!curl) return out;
 
-  Sink sink{&out.body, request.maxBodyBytes};
+  Sink sink{&out.body, request.maxBodyBytes, request.stop};
   HeaderList headers;
   bool ok = true;
   for (const auto& h : request.headers) ok = ok && headers.add(h);
@@ -73,17 +93,35 @@ Response fetch(const Request& request) {
   if (!hasHeader(request.headers, "accept", 6)) ok = ok && headers.add("Accept:");
 
   const char* protocols = request.allowHttps ? "http,https" : "http";
+  // A redirect never takes an https exchange down to plain http.
+  const char* redirects = request.allowHttps && startsWithHttps(request.url) ? "https" : protocols;
   ok = ok && curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirects) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects)) == CURLE_OK;
-  // An empty proxy turns off the proxy variables of the environment.
-  ok = ok && curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK;
+  // An empty proxy turns off the proxy variables of the environment; left
+  // unset, libcurl reads them.
+  if (!request.useProxy) ok = ok && curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+  if (!request.caFile.empty()) ok = ok && curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs)) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs)) == CURLE_OK;
+  if (request.stallTimeoutMs > 0) {
+    // A stall is under one byte a second for the whole span: the same as a
+    // send or receive that waits that long for any byte.
+    const long seconds = (request.stallTimeoutMs + 999) / 1000;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds) == CURLE_OK;
+  }
+  if (request.stop) {
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  }
   ok = ok && curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData) == CURLE_OK;
