@@ -17,7 +17,8 @@ constexpr size_t kMaxErrors = 20;
 constexpr size_t kQuoteBytes = 30;
 // Every selector of a list gets its own copy of the block's declarations,
 // so "a,a,a,...{x:1;x:1;...}" grows with the product of the two. Real sheets
-// stay far below this; past it the remaining rules are dropped.
+// stay far below this; past it, rules that do not fit are dropped (with one
+// error line).
 constexpr size_t kMaxStoredBytes = 16u << 20;
 constexpr size_t kDeclarationOverhead = 64;
 
@@ -121,7 +122,7 @@ void Sheet::addRule(std::string_view selectors, std::string_view body, std::stri
   const size_t blockBytes = storedBytes(declarations);
   for (const auto& selector : detail::splitPieces(selectors, ',')) {
     if (storedBytes_ + blockBytes > kMaxStoredBytes) {
-      if (!tooLarge_) error(source, whole, bodyPos, "la hoja es demasiado grande: se ignora el resto");
+      if (!tooLarge_) error(source, whole, bodyPos, "la hoja es demasiado grande: se ignoran reglas");
       tooLarge_ = true;
       return;
     }
