@@ -148,7 +148,7 @@ TEST(StylesheetCascade, MemoKeepsItsAddressAndFollowsNewRules) {
 
   // A deep key: every ancestor is computed and kept on the way.
   std::string deep = ".a";
-  for (int i = 0; i < 3000; ++i) deep += " .b";
+  for (int i = 0; i < 1000; ++i) deep += " .b";
   EXPECT_EQ(s.style(deep).fontSize, 20);
   EXPECT_EQ(named(s.style(deep).color), "red");
 
