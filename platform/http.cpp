@@ -1,5 +1,7 @@
 #include "platform/http.h"
 
+#include "platform/clock.h"
+
 #include <curl/curl.h>
 
 namespace vl::http {
@@ -15,7 +17,12 @@ struct Sink {
   std::string* body;
   size_t cap;
   const std::atomic<bool>* stop;
+  CURL* curl = nullptr;
+  int stallMs = 0;
+  Clock clock;
   bool truncated = false;
+  curl_off_t lastBytes = -1;
+  int64_t lastMoveMs = 0;
 };
 
 bool stopped(const Sink& sink) { return sink.stop && sink.stop->load(); }
@@ -34,9 +41,23 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// libcurl calls this while it waits too, about once a second at the least.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return stopped(*static_cast<Sink*>(user)) ? 1 : 0;
+// libcurl calls this while data moves and, while it waits, about once a
+// second. A stall counts from the connection on: before it, the connect
+// limit applies.
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* sink = static_cast<Sink*>(user);
+  if (stopped(*sink)) return 1;
+  if (sink->stallMs <= 0) return 0;
+  curl_off_t connected = 0;
+  if (curl_easy_getinfo(sink->curl, CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK || connected <= 0) return 0;
+  const int64_t now = sink->clock.monotonicMs();
+  const curl_off_t moved = downloaded + uploaded;
+  if (moved != sink->lastBytes) {
+    sink->lastBytes = moved;
+    sink->lastMoveMs = now;
+    return 0;
+  }
+  return now - sink->lastMoveMs >= sink->stallMs ? 1 : 0;
 }
 
 bool startsWithHttps(const std::string& url) {
@@ -83,7 +104,7 @@ Response fetch(const Request& request) {
   CURL* curl = curl_easy_init();
   if (!curl) return out;
 
-  Sink sink{&out.body, request.maxBodyBytes, request.stop};
+  Sink sink{&out.body, request.maxBodyBytes, request.stop, curl, request.stallTimeoutMs, realClock()};
   HeaderList headers;
   bool ok = true;
   for (const auto& h : request.headers) ok = ok && headers.add(h);
@@ -110,14 +131,10 @@ Response fetch(const Request& request) {
   ok = ok && curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs)) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs)) == CURLE_OK;
-  if (request.stallTimeoutMs > 0) {
-    // A stall is under one byte a second for the whole span: the same as a
-    // send or receive that waits that long for any byte.
-    const long seconds = (request.stallTimeoutMs + 999) / 1000;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds) == CURLE_OK;
-  }
-  if (request.stop) {
+  // A stall (no byte sent or received for stallTimeoutMs) and the stop flag
+  // are both watched in the progress callback; libcurl's own low-speed check
+  // averages over several seconds and would end a stall seconds late.
+  if (request.stop || request.stallTimeoutMs > 0) {
     ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;

@@ -26,7 +26,8 @@ struct Request {
   int maxRedirects = 5;
   int connectTimeoutMs = 10000;  // name resolution and connect together
   int totalTimeoutMs = 30000;    // the whole exchange; 0: no limit
-  // The exchange fails once no byte has moved for this long; 0: no limit.
+  // Once connected, the exchange fails when no byte of the body moves for
+  // this long (looked at about once a second); 0: no limit.
   int stallTimeoutMs = 0;
   size_t maxBodyBytes = 1u << 20;
   // The proxy the environment names (http_proxy, https_proxy, no_proxy):

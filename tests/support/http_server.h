@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vl::test {
@@ -24,6 +25,9 @@ struct HttpRequest {
 };
 
 struct HttpReply {
+  HttpReply() = default;
+  HttpReply(int s, std::string b) : status(s), body(std::move(b)) {}
+
   int status = 200;
   std::string body;
   std::string contentType = "application/octet-stream";
