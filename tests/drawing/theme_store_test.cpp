@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vl {
@@ -196,6 +201,35 @@ TEST(ThemeStore, StampsFollowTouchesAndDeletes) {
   EXPECT_EQ(f.store.themeStamp, none);
   EXPECT_EQ(f.store.themeFile(), f.dir / "themes" / "oscuro.css");
   EXPECT_EQ(f.store.userFile(), f.dir / "theme.css");
+}
+
+// theme.css as a pipe: the "edit" is written while load() reads it, so the
+// file's time moves during the load. The stamp kept must be the one from
+// before, or the edit would count as seen and never be shown.
+TEST(ThemeStore, AnEditDuringALoadIsNotTakenAsSeen) {
+  Folder f;
+  const fs::path pipe = f.dir / "theme.css";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::last_write_time(pipe, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto before = f.store.stamp().first;
+  std::thread editor([&] {
+    int fd = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Non-blocking, so a load that never reads cannot hang the test.
+    while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+      fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (fd < 0) return;
+    const std::string edit = ".x { color: red }";
+    EXPECT_EQ(::write(fd, edit.data(), edit.size()), static_cast<ssize_t>(edit.size()));
+    ::close(fd);
+  });
+  f.store.load("", "");
+  editor.join();
+  EXPECT_TRUE(rgbIs(f.store.sheet.style(".x").color, 255, 0, 0, 1));
+  EXPECT_EQ(f.store.userStamp, before);
+  EXPECT_NE(f.store.stamp().first, f.store.userStamp); // so the next look reloads
 }
 
 } // namespace
