@@ -55,12 +55,17 @@ public:
   // Parses one UTF-8 text and appends its rules, variables and errors; the
   // source name labels error lines. Invalidates every style() reference.
   void add(std::string_view text, std::string_view source);
+  // One block: its declarations, then a rule per selector of the list.
+  // whole and bodyPos (where body starts in whole) only give line numbers.
+  // Also invalidates every style() reference.
   void addRule(std::string_view selectors, std::string_view body, std::string_view source,
                std::string_view whole, size_t bodyPos);
+  // "source, línea N: message", while fewer than 20 lines are kept.
   void error(std::string_view source, std::string_view whole, size_t pos, std::string_view message);
   static Path parsePath(std::string_view selector);
 
-  // Memoised; the reference lives until the next add() or the sheet's end.
+  // Memoised; the reference lives until the next add() or addRule(), or the
+  // sheet's end. Not for two threads at once.
   const Style& style(std::string_view key) const;
   Style compute(std::string_view key) const;
   static void apply(Style& style, std::string_view name, std::string_view value);
