@@ -262,6 +262,54 @@ TEST(BuiltinSheet, EveryFieldTheScreensReadIsSet) {
   for (const auto& [key, holds] : reads) EXPECT_TRUE(holds(s.style(key))) << key;
 }
 
+// Every key the screens draw with finds a rule of its own besides body's.
+TEST(BuiltinSheet, EveryKeyTheScreensDrawHasARule) {
+  const Sheet s = builtin();
+  const std::string text(builtinSheet());
+  Sheet bodyOnly;
+  bodyOnly.add(text.substr(0, text.find("\n.button ")), "interno");
+  ASSERT_EQ(bodyOnly.rules().size(), 2u);
+  auto sameStyle = [](const Style& a, const Style& b) {
+    return same(a.background, b.background) && same(a.color, b.color) && same(a.borderColor, b.borderColor) &&
+           a.gradient == b.gradient && a.borderWidth == b.borderWidth && a.radius == b.radius &&
+           a.fontSize == b.fontSize && a.fontWeight == b.fontWeight && a.width == b.width;
+  };
+  const char* keys[] = {
+      ".activity.playing", ".arena .ring", ".arena .wall", ".arena", ".backdrop", ".badge", ".board", ".bubble",
+      ".button", ".button.active", ".button.active:hover", ".button.ok", ".chat .button.active", ".chat .day",
+      ".chat .dim", ".chat .message .button", ".chat .message .button.danger:hover", ".chat .message",
+      ".chat .message.mentioned", ".chat .message.editing", ".chat .message:hover", ".chat .message .author",
+      ".chat .message .time", ".chat .message .link", ".chat .message .mention", ".chat .typing", ".chat",
+      ".chat .composer .input", ".chat .composer .input:focus .selection", ".chat .composer .input .placeholder",
+      ".chat-header .icon-button", ".chat-header .title", ".chat-header .topic", ".chat-header",
+      ".decor .button.active", ".decor .button.flat", ".decor .dim", ".decor .error", ".decor .icon-button",
+      ".decor .icon-button.solid", ".decor .input", ".decor .item", ".decor .item.active", ".decor", ".dock",
+      ".dock .icon-button", ".dock .icon-button.off:hover", ".dock .input", ".games .big", ".games .button",
+      ".games .button.flat", ".games .card .dim", ".games .card .go", ".games .card .name", ".games .card",
+      ".games .card:hover", ".games .clock", ".games .dim", ".games .heading", ".games .score", ".games .slot",
+      ".games .slot:hover", ".games .tag-name", ".games .tag-name.me", ".games .title", ".games", ".icon",
+      ".icon-button", ".input", ".input:focus .selection", ".live", ".members .activity",
+      ".members .activity.playing", ".members .heading", ".members .member .name", ".members .member",
+      ".members .member:hover", ".members", ".minimap", ".modal .button", ".modal .button.active",
+      ".modal .button.danger", ".modal .button.flat", ".modal .channel", ".modal .channel.active", ".modal .dim",
+      ".modal .error", ".modal .heading", ".modal .icon-button.solid", ".modal .input", ".modal .item",
+      ".modal .nav .channel", ".modal .nav .channel.active:hover", ".modal .nav", ".modal .row .activity.playing",
+      ".modal .row .dim", ".modal .row .name", ".modal .row .toggle", ".modal .row .toggle.active",
+      ".modal .row .toggle.active:hover .knob", ".modal .row", ".modal .title", ".modal", ".nametag",
+      ".nametag.me", ".nametag .activity", ".nametag.me .activity.playing", ".panel .button", ".panel .channel",
+      ".panel .channel.active", ".panel .dim", ".panel .icon-button", ".panel .input", ".panel .item",
+      ".panel .key", ".panel .title", ".panel", ".place .dim", ".place .title", ".place", ".place:hover",
+      ".poster .subtitle", ".poster .title", ".profile-card .activity.playing", ".profile-card .dim",
+      ".profile-card .title", ".profile-card", ".rail .icon-button", ".rail .icon-button.active", ".rail",
+      ".room-title", ".selected", ".sidebar .channel", ".sidebar .channel.unread", ".sidebar .channel.active",
+      ".sidebar .dim", ".sidebar .heading", ".sidebar .voice", ".sidebar .voice.active", ".sidebar .voice-panel .dim",
+      ".sidebar .voice-panel .title", ".sidebar .voice-panel", ".sidebar .voice-panel .icon-button.off",
+      ".sidebar .voice-user", ".sidebar .voice-user.speaking", ".sidebar", ".slider .knob", ".slider",
+      ".speaking", ".start .button", ".start .button.flat", ".start .dim", ".start .title", ".start",
+      ".status-available", ".status-away", ".status-busy", ".status-dnd", ".tag", ".toast", ".tooltip"};
+  for (const char* key : keys) EXPECT_FALSE(sameStyle(s.style(key), bodyOnly.style(key))) << key;
+}
+
 // ---------------------------------------------------------------------------
 
 double luminance(const Color& c) {
