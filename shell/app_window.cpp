@@ -39,6 +39,10 @@ bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
     fields[i].maxLength = limits[i];
   }
 
+  themes->folder = std::filesystem::path(options.rulesPath).parent_path();
+  themes->load(options.theme, options.backgroundUrl);
+  themes->images.setReady([this] { wakeUiThread(); });
+
   localAddresses = HostManager::getLocalIpAddresses();
 
   std::error_code ec;
@@ -138,6 +142,21 @@ void AppWindow::wakeUiThread() {
 
 void AppWindow::onVoicePacket(const VoicePacket& packet) { (void)writeVoicePacket(session, packet); }
 
+std::filesystem::path AppWindow::resolveImage(const std::string& text) {
+  if (text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0) {
+    std::filesystem::path path;
+    if (!themes || themes->images.get(text, path) == WebImages::kPending) return {};
+    return path;
+  }
+  const std::filesystem::path p(text);
+  if (p.is_absolute() || !themes) return p;
+  return themes->folder / p;
+}
+
+std::filesystem::path AppWindow::resolvePicture(const std::string& hash) {
+  return session.sharedFile(hash);
+}
+
 void AppWindow::onDestroy() {
   if (shutDown_) return;
   shutDown_ = true;
@@ -151,6 +170,7 @@ void AppWindow::onDestroy() {
   if (trayAdded && port.removeTray) port.removeTray();
   trayAdded = false;
   session.stop();
+  themes.reset();
 }
 
 float AppWindow::dpiScale() const {

@@ -13,6 +13,7 @@
 #include "drawing/hit_areas.h"
 #include "drawing/render_model.h"
 #include "drawing/text_field.h"
+#include "drawing/theme_store.h"
 #include "host/match.h"
 #include "model/database.h"
 #include "model/records.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +125,12 @@ public:
   void bumpActivity();
   // The client session's voice packets, as the voice engine hands them over.
   void onVoicePacket(const VoicePacket& packet);
+  // A stylesheet's picture text to a local file: a web address through the
+  // image cache (empty until it has an answer), a relative path inside the
+  // theme folder, an absolute one as it is.
+  std::filesystem::path resolveImage(const std::string& text);
+  // A shared picture's id to its stored file; empty while it is fetched.
+  std::filesystem::path resolvePicture(const std::string& hash);
 
   // --- routines the later parts of the shell fill ------------------------
   void onKeyDown(int32_t vk);
@@ -224,6 +232,8 @@ public:
   bool trayAdded = false;
   std::string foregroundProgram;
   HostManager session;
+  // Emptied by the shutdown, which so joins the picture downloads.
+  std::optional<ThemeStore> themes{std::in_place};
   UiHitAreas hits;
   std::vector<std::string> localAddresses;
   bool presenceSentOnConnect = false;

@@ -265,6 +265,11 @@ RenderModel AppWindow::buildModel() {
     m.outputDevice = options.outputDevice;
   }
   m.lastProgram = foregroundProgram;
+  if (themes) {
+    if (modal == ModalKind::Settings) m.themeNames = themes->names();
+    m.theme = themes->theme;
+    m.styleErrors = themes->sheet.errors();
+  }
   {
     std::lock_guard<std::mutex> lock(session.stateMutex);
     m.myStatus = session.localUser.status;

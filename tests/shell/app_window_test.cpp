@@ -8,6 +8,7 @@
 #include "model/catalog.h"
 #include "model/map_grid.h"
 #include "platform/net.h"
+#include "tests/support/http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ struct OfflineWindow {
     o.showSetup = true; // the wizard only prepares the session
     o.statePath = (dir.path() / "house_state.json").string();
     o.look = "x";
+    o.rulesPath = (dir.path() / "config" / "rules.json").string();
     EXPECT_TRUE(app.create(o, fake.port()));
     app.wizardOn = false; // the tests drive the ordinary window
     app.focus = Field::None;
@@ -237,6 +239,30 @@ TEST(AppWindowWake, OpensTheFirstOwnMatchThatIsNew) {
   w.app.openMatchId = 0;
   w.app.onWake();
   EXPECT_EQ(w.app.openMatchId, 0);
+}
+
+TEST(AppWindowWake, APictureDownloadWakesTheWindowAndThenResolves) {
+  TempDir cache;
+  test::ScopedEnv home("XDG_CACHE_HOME", cache.str());
+  test::HttpServer server([](const test::HttpRequest&) { return test::HttpReply(200, "picture"); });
+  server.start();
+  OfflineWindow w;
+  const std::string url = server.url("/fondo.png");
+  EXPECT_EQ(w.app.resolveImage(url), std::filesystem::path()); // on its way
+  ASSERT_TRUE(test::waitFor([&] { return w.fake.wakesPosted > 0; }, kDeadline));
+  const std::filesystem::path file = w.app.resolveImage(url);
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(test::readFile(file), "picture");
+
+  // Local pictures: relative ones live in the theme folder.
+  EXPECT_EQ(w.app.resolveImage("fondos/a.png"), w.dir.path() / "config" / "fondos" / "a.png");
+  EXPECT_EQ(w.app.resolveImage("/srv/b.png"), std::filesystem::path("/srv/b.png"));
+  // A picture id that is no stored file is not found.
+  EXPECT_TRUE(w.app.resolvePicture("0123456789abcdef0123456789abcdef").empty());
+
+  // The shutdown stops the cache: nothing wakes the window afterwards.
+  w.app.onDestroy();
+  EXPECT_FALSE(w.app.themes.has_value());
 }
 
 // --- input --------------------------------------------------------------------
