@@ -887,6 +887,10 @@ TEST(AppWindowPaint, ModelCopiesTheSessionAndTheWindow) {
   EXPECT_EQ(m.inputDevice, u"Mic"); // settings page 3 is open
   EXPECT_EQ(m.outputDevice, u"Out");
   EXPECT_EQ(m.lastProgram, "juego");
+  EXPECT_EQ(m.theme, "oscuro");
+  ASSERT_FALSE(m.themeNames.empty()); // the settings dialog is open
+  EXPECT_EQ(m.themeNames.front(), "oscuro");
+  EXPECT_EQ(m.styleErrors, app.themes->sheet.errors());
   EXPECT_EQ(m.myStatus, UserStatus::Available);
   EXPECT_GE(m.pingMs, -1);
   EXPECT_EQ(m.historyAvailable, app.session.history.isOpen());
@@ -897,11 +901,14 @@ TEST(AppWindowPaint, ModelCopiesTheSessionAndTheWindow) {
   EXPECT_EQ(m.toastUntil, 99);
   EXPECT_EQ(m.nudges.size(), 1u);
 
-  // Device names only on the voice page; the ping only while connected.
+  // Device names only on the voice page, theme names only in the settings;
+  // the ping only while connected.
   app.settingsPage = 2;
+  app.modal = ModalKind::Card;
   app.session.stop();
   const RenderModel later = app.buildModel();
   EXPECT_EQ(later.inputDevice, u"");
+  EXPECT_TRUE(later.themeNames.empty());
   EXPECT_FALSE(later.connected);
   EXPECT_EQ(later.pingMs, -1);
   EXPECT_FALSE(later.historyAvailable);
