@@ -4,6 +4,7 @@
 
 #include "media/audio_device.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vl::test {
@@ -142,8 +144,11 @@ public:
         writes.push_back(Write{slot, std::vector<int16_t>(s, s + slotSamples)});
       };
       p.wait = [this](int32_t) {
-        std::lock_guard<std::mutex> l(mutex);
-        ++waits;
+        {
+          std::lock_guard<std::mutex> l(mutex);
+          ++waits;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // not a busy loop
       };
       p.close = [this] {
         std::lock_guard<std::mutex> l(mutex);
