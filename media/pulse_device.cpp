@@ -176,10 +176,12 @@ private:
   std::thread worker_;
 };
 
-// A playback stream kept like a ring of wave-out buffers: a target length
-// of `slots` buffers, a prebuffer of one (a lone buffer plays at once) and
-// requests of one buffer. A slot is still queued while the bytes the stream
-// holds reach back to its last write.
+// A playback stream kept like a ring of wave-out buffers. It asks for a
+// latency of `slots` buffers (the server splits it between the sink and the
+// stream), a prebuffer of one (a lone buffer plays at once) and requests of
+// one buffer. A slot is still queued while the bytes the stream holds reach
+// back to its last write, and every slot reads as queued while less than
+// one buffer is writable, so writers never run ahead of the device.
 class Playback {
 public:
   Playback(std::shared_ptr<Context> ctx, int32_t slots, size_t slotBytes)
@@ -225,6 +227,7 @@ public:
     if (stream_ == nullptr || lastWrite_[static_cast<size_t>(slot)] < 0) return false;
     const size_t writable = pa_stream_writable_size(stream_);
     if (writable == static_cast<size_t>(-1)) return false;
+    if (writable < slotBytes_) return true;
     const size_t held = tlength_ > writable ? tlength_ - writable : 0;
     const int64_t heldWrites = static_cast<int64_t>((held + slotBytes_ - 1) / slotBytes_);
     return writes_ - lastWrite_[static_cast<size_t>(slot)] <= heldWrites;

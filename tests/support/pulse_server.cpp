@@ -63,7 +63,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 std::string PulseServer::listenSource(const std::string& sink, const std::string& source,
                                       const std::string& description) {
   return "load-module module-remap-source source_name=" + source + " master=" + sink +
-         ".monitor source_properties=device.description=\"" + description + "\"\n";
+         ".monitor source_properties='device.description=\"" + description + "\"'\n";
 }
 
 PulseServer::PulseServer(const std::string& extra) {
@@ -77,9 +77,9 @@ PulseServer::PulseServer(const std::string& extra) {
       "load-module module-null-sink sink_name=speakers rate=48000 channels=2 "
       "sink_properties=device.description=Altavoces\n"
       "load-module module-null-sink sink_name=micsink rate=16000 channels=1 "
-      "sink_properties=device.description=\"Entrada del micrófono\"\n"
+      "sink_properties='device.description=\"Entrada del micrófono\"'\n"
       "load-module module-remap-source source_name=mic master=micsink.monitor "
-      "source_properties=device.description=Micrófono\n" +
+      "source_properties='device.description=\"Micrófono\"'\n" +
       extra +
       "set-default-sink speakers\n"
       "set-default-source mic\n";
