@@ -78,7 +78,7 @@ TEST_F(Devices, SetDevicesReopensOnlyARunningEngineAndKeepsItsState) {
   engine.seq = 41;
   {
     std::lock_guard<std::mutex> lock(engine.peersMutex);
-    engine.peerStreams[5].lastPacketMs = 1;
+    engine.peerStreams[5].lastPacketMs = engine.clock.monotonicMs() + 60000; // never idle here
     engine.clips.push_back(VoiceEngine::Clip{std::vector<int16_t>(16000 * 60, 0), 0});
   }
   engine.setDevices(u"Micrófono USB", u"Altavoces"); // same names: reopened all the same

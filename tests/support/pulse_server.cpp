@@ -28,13 +28,14 @@ std::vector<std::string> environment(const std::string& runtime, const std::stri
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string v(*e);
     if (v.rfind("XDG_RUNTIME_DIR=", 0) == 0 || v.rfind("HOME=", 0) == 0 ||
-        v.rfind("PULSE_SERVER=", 0) == 0 || v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
+        v.rfind("PULSE_SERVER=", 0) == 0 || v.rfind("PULSE_CLIENTCONFIG=", 0) == 0 || v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
       continue;
     env.push_back(v);
   }
   env.push_back("XDG_RUNTIME_DIR=" + runtime);
   env.push_back("HOME=" + runtime);
   env.push_back("PULSE_SERVER=" + address);
+  env.push_back("PULSE_CLIENTCONFIG=" + runtime + "/client.conf");
   return env;
 }
 
@@ -110,7 +111,12 @@ PulseServer::PulseServer(const std::string& extra) {
     stop();
     return;
   }
+  // Clients of the tests talk over the socket only: libpulse's shared-memory
+  // ring hands buffers between threads through atomics that ThreadSanitizer
+  // cannot see into, and would read as races.
+  writeFile(dir_ / "client.conf", "enable-shm = no\nenable-memfd = no\nautospawn = no\n");
   env_ = std::make_unique<ScopedEnv>("PULSE_SERVER", address());
+  clientConfig_ = std::make_unique<ScopedEnv>("PULSE_CLIENTCONFIG", (dir_ / "client.conf").string());
 }
 
 PulseServer::~PulseServer() { stop(); }
@@ -132,6 +138,7 @@ pid_t PulseServer::launch(const std::vector<std::string>& argv) const {
 }
 
 void PulseServer::stop() {
+  clientConfig_.reset();
   env_.reset();
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);

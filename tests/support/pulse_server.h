@@ -57,6 +57,7 @@ private:
   pid_t pid_ = -1;
   std::string error_;
   std::unique_ptr<ScopedEnv> env_;
+  std::unique_ptr<ScopedEnv> clientConfig_;
 };
 
 } // namespace vl::test
