@@ -2,6 +2,7 @@
 
 #include "media/pulse_context.h"
 #include "model/text.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +15,11 @@ namespace {
 
 using pulse::Context;
 
-constexpr int32_t kTimeoutMs = 1000;
+constexpr int32_t kConnectMs = 1000;
+constexpr int32_t kTimeoutMs = 500;
+// After a server failed to answer, calls fail at once for a while, so that
+// a start that lists and opens four times waits for one time-out, not four.
+constexpr int64_t kRetryMs = 3000;
 
 // The connection, made on first use and again once the server went away.
 class Server {
@@ -22,13 +27,19 @@ public:
   std::shared_ptr<Context> get() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (ctx_ && ctx_->alive()) return ctx_;
-    ctx_ = Context::connect(kTimeoutMs);
+    ctx_.reset();
+    const int64_t now = clock_.monotonicMs();
+    if (failedAt_ != 0 && now - failedAt_ < kRetryMs) return nullptr;
+    ctx_ = Context::connect(kConnectMs);
+    failedAt_ = ctx_ ? 0 : now;
     return ctx_;
   }
 
 private:
+  Clock clock_ = realClock();
   std::mutex mutex_;
   std::shared_ptr<Context> ctx_;
+  int64_t failedAt_ = 0;
 };
 
 std::vector<std::u16string> names(const std::vector<pulse::Device>& rows) {
