@@ -18,9 +18,9 @@
 #include "media/voice_engine.h"
 #include "platform/clock.h"
 #include "session/host_manager.h"
+#include "tests/session/voice_sender.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/test_support.h"
-#include "transport/secure_channel.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -199,24 +199,6 @@ vl::HostConfig config(const vl::test::TempDir& dir, uint16_t port, const char* i
   return c;
 }
 
-// The client-session tests' minimal voice sender: UDP once confirmed, else
-// the connection.
-void sendVoice(vl::HostManager& m, vl::VoicePacket packet) {
-  if (!m.connected) return;
-  packet.sender = m.sessionId;
-  const auto wire = packet.serialize();
-  const uint32_t session = m.sessionId;
-  if (m.udpConfirmed && session != 0) {
-    std::lock_guard<std::mutex> lock(m.udpSocketMutex);
-    if (m.udpSocket.valid() && m.udpActive) {
-      const auto d = m.client.channel().sealDatagram(session, wire.data(), wire.size());
-      const vl::net::IoResult r = m.udpSocket.sendTo(d.data(), d.size(), m.udpHostAddr);
-      if (r.ok() && r.bytes == d.size()) return;
-    }
-  }
-  m.client.send(vl::kKindBinary, wire.data(), wire.size());
-}
-
 struct Stats {
   double median = 0, p95 = 0, worst = 0;
 };
@@ -279,7 +261,7 @@ int main(int argc, char** argv) {
     });
   };
   vl::VoiceEngine engineA(vl::realClock(), audioA);
-  engineA.onPacket = [&](const vl::VoicePacket& p) { sendVoice(a, p); };
+  engineA.onPacket = [&](const vl::VoicePacket& p) { vl::test::sendVoice(a, p); };
 
   // B: its own sink, its mixer's wakes and writes marked.
   vl::Clock clockB = vl::realClock();

@@ -38,29 +38,12 @@ int32_t processId(const pa_proplist* props) {
 }
 
 std::vector<SinkInput> sinkInputs(Context& c, bool& ok) {
-  struct Listing {
-    Context* context;
-    pulse::Pending pending;
-    std::vector<SinkInput> rows;
-  } l{&c, {}, {}};
-  pa_operation* op = nullptr;
-  {
-    Context::Lock lock(c);
-    op = pa_context_get_sink_input_info_list(
-        c.get(),
-        [](pa_context*, const pa_sink_input_info* i, int eol, void* u) {
-          auto* me = static_cast<Listing*>(u);
-          if (eol != 0) {
-            me->context->complete(me->pending);
-            return;
-          }
-          if (i != nullptr) me->rows.push_back(SinkInput{i->index, i->sink, processId(i->proplist)});
-        },
-        &l);
-  }
-  ok = op != nullptr && c.wait(l.pending, kListMs);
-  c.finish(op);
-  return ok ? l.rows : std::vector<SinkInput>{};
+  std::vector<SinkInput> rows;
+  ok = pulse::list<pa_sink_input_info>(c, kListMs, &pa_context_get_sink_input_info_list,
+                                       [&](const pa_sink_input_info& i) {
+                                         rows.push_back(SinkInput{i.index, i.sink, processId(i.proplist)});
+                                       });
+  return ok ? rows : std::vector<SinkInput>{};
 }
 
 class Capture {
@@ -157,14 +140,10 @@ private:
   // Loop thread: copies what arrived.
   static void onRead(pa_stream* s, size_t, void* u) {
     auto* tap = static_cast<Tap*>(u);
-    for (;;) {
-      const void* data = nullptr;
-      size_t n = 0;
-      if (pa_stream_peek(s, &data, &n) < 0 || n == 0) return;
+    pulse::drain(s, [tap](const void* data, size_t n) {
       if (tap->owner->sink_.samples)
         tap->owner->sink_.samples(tap->key, static_cast<const int16_t*>(data), n / kFrameBytes);
-      pa_stream_drop(s);
-    }
+    });
   }
 
   void open(Tap& t, uint32_t sinkInput, const std::string& monitor) {

@@ -80,82 +80,59 @@ void Context::finish(pa_operation* op) {
 
 namespace {
 
-struct Listing {
-  Context* context = nullptr;
-  Pending pending;
-  std::vector<Device> rows;
-};
-
 const char* describe(const char* description, const char* name) {
   return description != nullptr && *description != '\0' ? description : (name != nullptr ? name : "");
 }
 
-void sortByIndex(std::vector<Device>& rows) {
+std::vector<Device> sortedByIndex(std::vector<Device> rows) {
   std::sort(rows.begin(), rows.end(), [](const Device& a, const Device& b) { return a.index < b.index; });
+  return rows;
 }
 
 } // namespace
 
 std::vector<Device> sources(Context& c, int32_t timeoutMs) {
-  Listing l;
-  l.context = &c;
-  pa_operation* op = nullptr;
-  {
-    Context::Lock lock(c);
-    op = pa_context_get_source_info_list(
-        c.get(),
-        [](pa_context*, const pa_source_info* i, int eol, void* u) {
-          auto* me = static_cast<Listing*>(u);
-          if (eol != 0) {
-            me->context->complete(me->pending);
-            return;
-          }
-          if (i != nullptr && i->monitor_of_sink == PA_INVALID_INDEX)
-            me->rows.push_back(Device{i->index, i->name != nullptr ? i->name : "",
-                                      describe(i->description, i->name), ""});
-        },
-        &l);
-  }
-  if (op == nullptr) return {};
-  const bool done = c.wait(l.pending, timeoutMs);
-  c.finish(op);
-  if (!done) return {};
-  sortByIndex(l.rows);
-  return l.rows;
+  std::vector<Device> rows;
+  const bool ok = list<pa_source_info>(c, timeoutMs, &pa_context_get_source_info_list, [&](const pa_source_info& i) {
+    if (i.monitor_of_sink == PA_INVALID_INDEX)
+      rows.push_back(Device{i.index, i.name != nullptr ? i.name : "", describe(i.description, i.name), ""});
+  });
+  return ok ? sortedByIndex(std::move(rows)) : std::vector<Device>{};
 }
 
 std::vector<Device> sinks(Context& c, int32_t timeoutMs) {
-  Listing l;
-  l.context = &c;
-  pa_operation* op = nullptr;
-  {
-    Context::Lock lock(c);
-    op = pa_context_get_sink_info_list(
-        c.get(),
-        [](pa_context*, const pa_sink_info* i, int eol, void* u) {
-          auto* me = static_cast<Listing*>(u);
-          if (eol != 0) {
-            me->context->complete(me->pending);
-            return;
-          }
-          if (i != nullptr)
-            me->rows.push_back(Device{i->index, i->name != nullptr ? i->name : "",
-                                      describe(i->description, i->name),
-                                      i->monitor_source_name != nullptr ? i->monitor_source_name : ""});
-        },
-        &l);
-  }
-  if (op == nullptr) return {};
-  const bool done = c.wait(l.pending, timeoutMs);
-  c.finish(op);
-  if (!done) return {};
-  sortByIndex(l.rows);
-  return l.rows;
+  std::vector<Device> rows;
+  const bool ok = list<pa_sink_info>(c, timeoutMs, &pa_context_get_sink_info_list, [&](const pa_sink_info& i) {
+    rows.push_back(Device{i.index, i.name != nullptr ? i.name : "", describe(i.description, i.name),
+                          i.monitor_source_name != nullptr ? i.monitor_source_name : ""});
+  });
+  return ok ? sortedByIndex(std::move(rows)) : std::vector<Device>{};
 }
 
-bool waitReady(Context& c, pa_stream* s, Pending& p, int32_t timeoutMs) {
-  c.wait(p, timeoutMs);
+bool connectStream(Context& c, pa_stream* s, int32_t timeoutMs, const std::function<int()>& connect) {
+  struct State {
+    Context* context;
+    Pending ready;
+  } state{&c, {}};
+  {
+    Context::Lock lock(c);
+    pa_stream_set_state_callback(
+        s,
+        [](pa_stream* st, void* u) {
+          auto* me = static_cast<State*>(u);
+          const pa_stream_state_t now = pa_stream_get_state(st);
+          if (now == PA_STREAM_READY || now == PA_STREAM_FAILED || now == PA_STREAM_TERMINATED)
+            me->context->complete(me->ready);
+        },
+        &state);
+    if (connect() < 0) {
+      pa_stream_set_state_callback(s, nullptr, nullptr);
+      return false;
+    }
+  }
+  c.wait(state.ready, timeoutMs);
   Context::Lock lock(c);
+  pa_stream_set_state_callback(s, nullptr, nullptr);
   return pa_stream_get_state(s) == PA_STREAM_READY;
 }
 

@@ -8,6 +8,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,56 @@ private:
   Pending ready_;
 };
 
+// Runs one of libpulse's list queries (pa_context_get_*_info_list) and
+// hands every row to take, on the loop thread; false when the server did
+// not answer in time.
+template <typename Info, typename Take>
+bool list(Context& c, int32_t timeoutMs,
+          pa_operation* (*start)(pa_context*, void (*)(pa_context*, const Info*, int, void*), void*),
+          Take take) {
+  struct Listing {
+    Context* context;
+    Pending pending;
+    Take take;
+  } l{&c, {}, std::move(take)};
+  pa_operation* op = nullptr;
+  {
+    Context::Lock lock(c);
+    op = start(
+        c.get(),
+        [](pa_context*, const Info* i, int eol, void* u) {
+          auto* me = static_cast<Listing*>(u);
+          if (eol != 0)
+            me->context->complete(me->pending);
+          else if (i != nullptr)
+            me->take(*i);
+        },
+        &l);
+  }
+  if (op == nullptr) return false;
+  const bool done = c.wait(l.pending, timeoutMs);
+  c.finish(op);
+  return done;
+}
+
+// Connects a new stream with connect (called under the loop's lock; libpulse's
+// connect result) and waits until it is ready; false when it failed or the
+// time-out passed.
+bool connectStream(Context& c, pa_stream* s, int32_t timeoutMs, const std::function<int()>& connect);
+
+// Hands every fragment a record stream holds to take (data null for a hole
+// in the stream) and drops it; called from a read callback.
+template <typename Take>
+void drain(pa_stream* s, Take&& take) {
+  for (;;) {
+    const void* data = nullptr;
+    size_t n = 0;
+    if (pa_stream_peek(s, &data, &n) < 0 || n == 0) return;
+    take(data, n);
+    pa_stream_drop(s);
+  }
+}
+
 // A device as the server lists it.
 struct Device {
   uint32_t index = 0;
@@ -81,7 +132,5 @@ struct Device {
 std::vector<Device> sources(Context& c, int32_t timeoutMs);
 std::vector<Device> sinks(Context& c, int32_t timeoutMs);
 
-// Waits for a new stream to leave its connecting state; true when ready.
-bool waitReady(Context& c, pa_stream* s, Pending& p, int32_t timeoutMs);
 
 } // namespace vl::pulse

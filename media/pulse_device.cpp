@@ -64,13 +64,6 @@ pa_sample_spec spec(AudioFormat f) {
   return ss;
 }
 
-void onStreamState(pa_stream* s, void* u) {
-  auto* self = static_cast<std::pair<Context*, pulse::Pending*>*>(u);
-  const pa_stream_state_t st = pa_stream_get_state(s);
-  if (st == PA_STREAM_READY || st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED)
-    self->first->complete(*self->second);
-}
-
 // A record stream cut into buffers of an exact size on a thread of its own,
 // so the buffer callback never runs inside libpulse.
 class Capture {
@@ -84,29 +77,20 @@ public:
   bool open(const std::string& device, AudioFormat f) {
     if (bufferBytes_ == 0 || bufferBytes_ % 2 != 0) return false;
     const pa_sample_spec ss = spec(f);
-    pulse::Pending ready;
-    std::pair<Context*, pulse::Pending*> state{ctx_.get(), &ready};
     {
       Context::Lock lock(*ctx_);
       stream_ = pa_stream_new(ctx_->get(), "Voz", &ss, nullptr);
       if (stream_ == nullptr) return false;
-      pa_stream_set_state_callback(stream_, &onStreamState, &state);
       pa_stream_set_read_callback(stream_, &Capture::onRead, this);
-      pa_buffer_attr attr{};
-      attr.maxlength = static_cast<uint32_t>(-1);
-      attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-      attr.fragsize = static_cast<uint32_t>(bufferBytes_);
-      if (pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attr,
-                                   PA_STREAM_ADJUST_LATENCY) < 0) {
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        return false;
-      }
     }
-    const bool ok = pulse::waitReady(*ctx_, stream_, ready, kTimeoutMs);
-    {
-      Context::Lock lock(*ctx_);
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    }
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(bufferBytes_);
+    const bool ok = pulse::connectStream(*ctx_, stream_, kTimeoutMs, [&] {
+      return pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attr,
+                                      PA_STREAM_ADJUST_LATENCY);
+    });
     if (!ok) return false;
     worker_ = std::thread([this] { run(); });
     return true;
@@ -116,7 +100,6 @@ public:
     if (stream_ != nullptr) {
       Context::Lock lock(*ctx_);
       pa_stream_set_read_callback(stream_, nullptr, nullptr);
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
       pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);
       stream_ = nullptr;
@@ -133,13 +116,7 @@ private:
   // Loop thread: copies what arrived and wakes the worker.
   static void onRead(pa_stream* s, size_t, void* u) {
     auto* me = static_cast<Capture*>(u);
-    for (;;) {
-      const void* data = nullptr;
-      size_t n = 0;
-      if (pa_stream_peek(s, &data, &n) < 0 || n == 0) return;
-      me->append(static_cast<const uint8_t*>(data), n);
-      pa_stream_drop(s);
-    }
+    pulse::drain(s, [me](const void* data, size_t n) { me->append(static_cast<const uint8_t*>(data), n); });
   }
 
   void append(const uint8_t* data, size_t n) {
@@ -203,32 +180,26 @@ public:
 
   bool open(const std::string& device, AudioFormat f) {
     const pa_sample_spec ss = spec(f);
-    pulse::Pending ready;
-    std::pair<Context*, pulse::Pending*> state{ctx_.get(), &ready};
     {
       Context::Lock lock(*ctx_);
       stream_ = pa_stream_new(ctx_->get(), "Voz", &ss, nullptr);
       if (stream_ == nullptr) return false;
-      pa_stream_set_state_callback(stream_, &onStreamState, &state);
       pa_stream_set_write_callback(stream_, &Playback::onWrite, this);
-      pa_buffer_attr attr{};
-      attr.maxlength = static_cast<uint32_t>(-1);
-      attr.tlength = static_cast<uint32_t>(slotBytes_ * lastWrite_.size());
-      attr.prebuf = static_cast<uint32_t>(slotBytes_);
-      attr.minreq = static_cast<uint32_t>(slotBytes_);
-      attr.fragsize = static_cast<uint32_t>(-1);
-      if (pa_stream_connect_playback(stream_, device.empty() ? nullptr : device.c_str(), &attr,
-                                     PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        return false;
-      }
     }
-    const bool ok = pulse::waitReady(*ctx_, stream_, ready, kTimeoutMs);
-    Context::Lock lock(*ctx_);
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(slotBytes_ * lastWrite_.size());
+    attr.prebuf = static_cast<uint32_t>(slotBytes_);
+    attr.minreq = static_cast<uint32_t>(slotBytes_);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    const bool ok = pulse::connectStream(*ctx_, stream_, kTimeoutMs, [&] {
+      return pa_stream_connect_playback(stream_, device.empty() ? nullptr : device.c_str(), &attr,
+                                        PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+    });
     if (!ok) return false;
+    Context::Lock lock(*ctx_);
     const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_);
-    tlength_ = got != nullptr ? got->tlength : static_cast<uint32_t>(slotBytes_ * lastWrite_.size());
+    tlength_ = got != nullptr ? got->tlength : attr.tlength;
     return true;
   }
 
