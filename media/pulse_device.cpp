@@ -129,9 +129,17 @@ private:
         fifo_.resize(at + n, 0); // a hole in the stream reads as silence
       // A worker held up for a second loses the oldest sound, whole buffers.
       const size_t limit = 50 * bufferBytes_;
-      if (fifo_.size() - head_ > limit) head_ += (fifo_.size() - head_ - limit + bufferBytes_ - 1) / bufferBytes_ * bufferBytes_;
+      if (fifo_.size() - head_ > limit)
+        head_ += (fifo_.size() - head_ - limit + bufferBytes_ - 1) / bufferBytes_ * bufferBytes_;
+      compactLocked();
     }
     cv_.notify_one();
+  }
+
+  void compactLocked() {
+    if (head_ < 16 * bufferBytes_) return;
+    fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(std::min(head_, fifo_.size())));
+    head_ = 0;
   }
 
   void run() {
@@ -142,10 +150,7 @@ private:
       if (stopping_) return;
       std::memcpy(buffer.data(), fifo_.data() + head_, bufferBytes_);
       head_ += bufferBytes_;
-      if (head_ >= 16 * bufferBytes_) {
-        fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(head_));
-        head_ = 0;
-      }
+      compactLocked();
       lock.unlock();
       cb_(buffer.data(), bufferBytes_);
       lock.lock();

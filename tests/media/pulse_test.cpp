@@ -45,6 +45,7 @@ public:
     const int32_t n = deviceNumber(audio.inputs(), source);
     capture_ = audio.openCapture(n, AudioFormat{16000, 1}, 640, [this](const int16_t* s, size_t bytes) {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (bytes != 640) ++oddBuffers_;
       samples_.insert(samples_.end(), s, s + bytes / 2);
     });
   }
@@ -52,6 +53,11 @@ public:
     if (capture_) capture_.close();
   }
   bool ok() const { return static_cast<bool>(capture_); }
+  // Buffers that were not exactly 640 bytes.
+  int oddBuffers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return oddBuffers_;
+  }
   // True once the last 0.25 s carried mostly the pitch, loudly enough.
   bool hears(double freq, double minRms = 300) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -67,6 +73,7 @@ private:
   AudioCapture capture_;
   std::mutex mutex_;
   Samples samples_;
+  int oddBuffers_ = 0;
 };
 
 // Plays a tone into a device for as long as it lives, one buffer per slot
@@ -165,6 +172,7 @@ TEST_F(Pulse, VoiceGoesFromTheMicrophoneToTheSpeakers) {
   EXPECT_TRUE(test::waitFor([&] { return ear.hears(440); }, milliseconds(10000)));
   EXPECT_GT(sent, 0);
   EXPECT_TRUE(engine.speaking);
+  EXPECT_EQ(ear.oddBuffers(), 0); // the server's fragments are cut into exact buffers
   engine.stop();
 }
 
