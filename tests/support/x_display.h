@@ -48,6 +48,7 @@ public:
   XWindows& operator=(const XWindows&) = delete;
 
   bool ok() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The reply line, or "" when the helper did not answer within 10 s.
   std::string command(const std::string& line);
   // "new" with the given options; the window id, 0 on failure.
