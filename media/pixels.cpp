@@ -333,6 +333,11 @@ void scaleTo(const PictureView& view, int32_t width, int32_t height, Picture& pi
     bilinear(view, width, height, picture, crew);
     return;
   }
+  // A halving that lands on the target is the answer itself: no copy.
+  if (view.width / 2 == width && view.height / 2 == height) {
+    halve(view, picture, crew);
+    return;
+  }
   Picture half;
   halve(view, half, crew);
   scaleTo(viewOf(half), width, height, picture, crew);

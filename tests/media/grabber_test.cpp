@@ -185,6 +185,7 @@ TEST_F(GrabberOnXvfb, AnswersFollowRepaintsPointerMovesAndTheEnd) {
   Grabber screen(display()), window(display());
   screen.open(firstMonitor(display()));
   window.open(windowSource(w));
+  ASSERT_EQ(helper.command("sync"), "ok"); // the repaint a redirection exposes is done
   PictureView v;
   auto answers = [&](Grabber& g) {
     const int a = g.grab(v);

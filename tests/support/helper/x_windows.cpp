@@ -74,6 +74,14 @@ void handleEvents() {
   xcb_flush(c);
 }
 
+// Everything asked so far is done, and so are the repaints of the exposures
+// it caused (they arrive before the reply that ends the first round trip).
+void settle() {
+  sync();
+  handleEvents();
+  sync();
+}
+
 std::string unescape(const std::string& v) {
   std::string out;
   for (size_t i = 0; i < v.size(); ++i) {
@@ -145,7 +153,7 @@ std::string create(std::istringstream& in) {
     sync();
     paint(id, 0, 0, w, h);
   }
-  sync();
+  settle();
   char buf[32];
   std::snprintf(buf, sizeof buf, "ok 0x%x", id);
   return buf;
@@ -216,7 +224,7 @@ std::string run(const std::string& line) {
   } else {
     return "error unknown command";
   }
-  sync();
+  settle();
   return "ok";
 }
 
