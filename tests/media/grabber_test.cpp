@@ -290,3 +290,58 @@ TEST(GrabberFallback, PlainGetImageAnswersOneOnEveryGrab) {
 
 } // namespace
 } // namespace vl
+
+namespace vl {
+namespace {
+
+// A screen read that fails drops to plain copies; the better path is tried
+// again at most once every 2000 ms.
+TEST(GrabberMonitors, ALostScreenReadIsRetriedEvery2000Ms) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  XWindows helper(server.display());
+  ASSERT_TRUE(helper.ok());
+  auto setMonitor = [&](const char* geometry) {
+    return test::runOnDisplay(server.display(), {"xrandr", "--setmonitor", "X", geometry, "none"});
+  };
+  ASSERT_EQ(setMonitor("640/169x540/143+0+0"), 0);
+  ShareSource x;
+  for (const ShareSource& s : Grabber::monitors(desktopOn(x11::Display::open(server.display()))))
+    if (s.width == 640) x = s;
+  ASSERT_NE(x.monitor, 0u);
+
+  test::ManualClock mc;
+  Grabber g(server.display(), mc.clock());
+  g.open(x);
+  ASSERT_EQ(g.path(), Grabber::Path::Duplicating);
+  PictureView v;
+  ASSERT_EQ(g.grab(v), 1);
+
+  // Moved partly off the screen: the server refuses to read it.
+  ASSERT_EQ(test::runOnDisplay(server.display(), {"xrandr", "--delmonitor", "X"}), 0);
+  ASSERT_EQ(setMonitor("640/169x540/143+1600+0"), 0);
+  ASSERT_EQ(helper.command("warp 1700 100"), "ok");
+  EXPECT_EQ(g.grab(v), 0);
+  EXPECT_EQ(g.path(), Grabber::Path::ScreenCopy);
+  // The first retry since the open comes at once; a new watch reports the
+  // whole screen, so the read is tried and fails again.
+  EXPECT_EQ(g.grab(v), 0);
+  EXPECT_EQ(g.path(), Grabber::Path::ScreenCopy);
+
+  // Back on the screen: plain copies until the next retry, 2000 ms on.
+  ASSERT_EQ(test::runOnDisplay(server.display(), {"xrandr", "--delmonitor", "X"}), 0);
+  ASSERT_EQ(setMonitor("640/169x540/143+100+0"), 0);
+  EXPECT_EQ(g.grab(v), 1);
+  EXPECT_EQ(g.path(), Grabber::Path::ScreenCopy);
+  mc.advance(2000);
+  EXPECT_EQ(g.grab(v), 1);
+  EXPECT_EQ(g.path(), Grabber::Path::ScreenCopy);
+  mc.advance(1);
+  EXPECT_EQ(g.grab(v), 1);
+  EXPECT_EQ(g.path(), Grabber::Path::Duplicating);
+  EXPECT_EQ(g.grab(v), 0);
+  EXPECT_EQ(v.width, 640);
+}
+
+} // namespace
+} // namespace vl
