@@ -1,29 +1,12 @@
 #pragma once
-// Shared by the capture tests: a private Xvfb for the suite and checks of
-// grabbed pixels against the window helper's patterns.
+// Checks of grabbed pixels against the window helper's patterns.
 
 #include "media/picture.h"
 
-#include "tests/support/x_display.h"
 #include "tests/support/x_pattern.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
+#include "tests/support/xvfb_fixture.h"
 
 namespace vl::test {
-
-class OnXvfb : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { server = new XServer(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(server->ok()) << "Xvfb did not start"; }
-  static const std::string& display() { return server->display(); }
-  static inline XServer* server = nullptr;
-};
 
 // Pixels of the view's area (x, y, w, h) whose blue, green and red differ
 // from pattern n placed with its origin at (x, y).

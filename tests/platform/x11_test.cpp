@@ -5,7 +5,7 @@
 #include "shell/ptt_keys.h"
 
 #include "tests/support/test_support.h"
-#include "tests/support/x_display.h"
+#include "tests/support/xvfb_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +20,7 @@ namespace {
 using test::XServer;
 using test::XWindows;
 
-class X11 : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { server = new XServer(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(server->ok()) << "Xvfb did not start"; }
-  static XServer* server;
-};
-XServer* X11::server = nullptr;
+class X11 : public test::OnXvfb {};
 
 TEST(X11NoServer, NoDisplayMeansNothingAndNeverPressed) {
   EXPECT_EQ(x11::Display::open(":9876"), nullptr);
@@ -62,7 +52,7 @@ TEST(X11NoServer, MissingExtensionsTurnTheirPiecesOff) {
 }
 
 TEST_F(X11, FindsEveryExtensionAndTheScreen) {
-  auto d = x11::Display::open(server->display());
+  auto d = x11::Display::open(display());
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->hasShm());
   EXPECT_TRUE(d->hasComposite());
@@ -81,7 +71,7 @@ TEST_F(X11, FindsEveryExtensionAndTheScreen) {
 
 // What the layer reads of each client window, top of the stacking first.
 TEST_F(X11, ReadsTheClientWindowFacts) {
-  XWindows helper(server->display());
+  XWindows helper(display());
   ASSERT_TRUE(helper.ok());
   ASSERT_EQ(helper.command("desktop 1"), "ok");
   const uint32_t plain = helper.create("x=10 y=20 w=300 h=200 pattern=1 title=Caf%C3%A9 pid=4242");
@@ -94,7 +84,7 @@ TEST_F(X11, ReadsTheClientWindowFacts) {
   ASSERT_TRUE(plain && framed && latin && tool && away && everywhere);
   ASSERT_TRUE(helper.stack({plain, framed, latin, tool, away, everywhere, 0x7fffff}));
 
-  auto d = x11::Display::open(server->display());
+  auto d = x11::Display::open(display());
   ASSERT_NE(d, nullptr);
   const auto w = d->clientWindows();
   // The unknown id is gone; the rest come top first.
@@ -141,7 +131,7 @@ TEST_F(X11, ReadsTheClientWindowFacts) {
 }
 
 TEST_F(X11, KeysAndButtonsHeldThroughXTestReadAsPressed) {
-  KeyState keys(server->display());
+  KeyState keys(display());
   struct Case {
     std::vector<std::string> down, up;
     int32_t vk;
@@ -157,10 +147,10 @@ TEST_F(X11, KeysAndButtonsHeldThroughXTestReadAsPressed) {
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(keys.pressed(c.vk)) << c.vk;
-    ASSERT_EQ(test::runOnDisplay(server->display(), c.down), 0);
+    ASSERT_EQ(test::runOnDisplay(display(), c.down), 0);
     EXPECT_TRUE(test::waitFor([&] { return keys.pressed(c.vk); })) << c.vk;
     EXPECT_FALSE(keys.pressed(c.vk == 86 ? 66 : 86)) << c.vk; // nothing else is
-    ASSERT_EQ(test::runOnDisplay(server->display(), c.up), 0);
+    ASSERT_EQ(test::runOnDisplay(display(), c.up), 0);
     EXPECT_TRUE(test::waitFor([&] { return !keys.pressed(c.vk); })) << c.vk;
   }
   EXPECT_FALSE(keys.pressed(0));
