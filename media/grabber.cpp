@@ -163,7 +163,7 @@ int Grabber::grab(PictureView& view) {
     if (path_ == Path::Session)
       answer = grabSession(place, cursor, view) ? 1 : 0;
     else
-      answer = windowPlain(place, cursor, view) ? 1 : 0;
+      answer = windowPlain(static_cast<uint32_t>(source.window), place, cursor, view) ? 1 : 0;
   } else {
     answer = grabMonitor(cursor, view);
   }
@@ -231,7 +231,8 @@ bool Grabber::grabSession(const x11::WindowPlace& place, const x11::Cursor& curs
 
 // GetImage of a window shows what is on screen of it; the part outside the
 // screen stays black rather than failing the whole read.
-bool Grabber::windowPlain(const x11::WindowPlace& place, const x11::Cursor& cursor, PictureView& view) {
+bool Grabber::windowPlain(uint32_t window, const x11::WindowPlace& place, const x11::Cursor& cursor,
+                          PictureView& view) {
   if (!place.viewable || place.hidden || !copyableDepth(place.depth)) return false;
   const DesktopRect& r = place.rect;
   if (!needDib(r.width, r.height)) return false;
@@ -244,7 +245,7 @@ bool Grabber::windowPlain(const x11::WindowPlace& place, const x11::Cursor& curs
   const int32_t stride = r.width * 4;
   if (area.width != r.width || area.height != r.height) std::fill(dib.begin(), dib.end(), uint8_t{0});
   uint8_t* at = dib.data() + static_cast<ptrdiff_t>(area.y) * stride + area.x * 4;
-  if (!display->getImage(static_cast<uint32_t>(source.window), area, at, stride)) return false;
+  if (!display->getImage(window, area, at, stride)) return false;
   drawCursor(cursor, dib.data(), r.width, r.height, stride, r.x, r.y);
   view = {dib.data(), r.width, r.height, stride};
   return true;
@@ -260,11 +261,9 @@ bool Grabber::screenPlain(const DesktopRect& rect, const x11::Cursor& cursor, Pi
 
 bool Grabber::grabWindowPlain(uint64_t window, PictureView& view) {
   if (!connect()) return false;
-  const x11::WindowPlace place = display->place(static_cast<uint32_t>(window));
-  if (!place.exists) return false;
-  source.window = window;
-  source.monitor = 0;
-  return windowPlain(place, display->cursor(), view);
+  const auto id = static_cast<uint32_t>(window);
+  const x11::WindowPlace place = display->place(id);
+  return place.exists && windowPlain(id, place, display->cursor(), view);
 }
 
 bool Grabber::grabMonitorPlain(uint64_t monitor, PictureView& view) {

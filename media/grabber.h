@@ -74,7 +74,8 @@ private:
   bool needShm(int32_t width, int32_t height);
   bool cursorChanged(const x11::Cursor& cursor, const DesktopRect& area) const;
   bool grabSession(const x11::WindowPlace& place, const x11::Cursor& cursor, PictureView& view);
-  bool windowPlain(const x11::WindowPlace& place, const x11::Cursor& cursor, PictureView& view);
+  bool windowPlain(uint32_t window, const x11::WindowPlace& place, const x11::Cursor& cursor,
+                   PictureView& view);
   bool screenPlain(const DesktopRect& rect, const x11::Cursor& cursor, PictureView& view);
   int grabMonitor(const x11::Cursor& cursor, PictureView& view);
 

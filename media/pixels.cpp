@@ -276,7 +276,7 @@ void toNv12(const PictureView& view, Nv12& nv12, Crew& crew) {
 
 void fromNv12(const uint8_t* data, int32_t stride, int32_t rows, int32_t width, int32_t height,
               Picture& picture, Crew& crew) {
-  if (!data || width <= 0 || height <= 0 || rows < height) return;
+  if (!data || width <= 0 || height <= 0 || rows < height || stride < width) return;
   sizePicture(picture, width, height);
   const uint8_t* chroma = data + static_cast<ptrdiff_t>(rows) * stride;
   uint8_t* out = picture.bytes.data();
