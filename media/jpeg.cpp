@@ -73,17 +73,15 @@ bool decode(const uint8_t* data, size_t size, Picture& picture) {
                           &colorspace) != 0)
     return false;
   if (w < 1 || w > kMaxSide || hgt < 1 || hgt > kMaxSide) return false;
-  Picture out;
-  out.width = w;
-  out.height = hgt;
-  out.bytes.resize(static_cast<size_t>(w) * static_cast<size_t>(hgt) * 4);
+  // Into the picture's own buffer: a viewer decodes every frame into the
+  // same working picture, so a frame of the same size costs no allocation.
+  picture.width = w;
+  picture.height = hgt;
+  picture.bytes.resize(static_cast<size_t>(w) * static_cast<size_t>(hgt) * 4);
   // The bytes come from peers: a warning (a truncated file) is a failure,
   // and progressive files may not carry endless scans.
-  if (tjDecompress2(h.get(), data, static_cast<unsigned long>(size), out.bytes.data(), w, w * 4,
-                    hgt, TJPF_BGRA, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
-    return false;
-  picture = std::move(out);
-  return true;
+  return tjDecompress2(h.get(), data, static_cast<unsigned long>(size), picture.bytes.data(), w, w * 4,
+                       hgt, TJPF_BGRA, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) == 0;
 }
 
 } // namespace vl::jpeg

@@ -25,8 +25,9 @@ std::vector<uint8_t> encode(const Picture& picture, float quality);
 std::vector<uint8_t> encodeAt(const Picture& picture, int quality);
 
 // True when the picture was filled (BGRA, alpha 255). A file that is not a
-// whole, valid JPEG of 1..4096 pixels a side is refused, and the picture is
-// then left as it was.
+// whole, valid JPEG of 1..4096 pixels a side is refused; the picture is
+// left as it was when the header already fails, else its pixels are not
+// to be shown.
 bool decode(const uint8_t* data, size_t size, Picture& picture);
 inline bool decode(const std::vector<uint8_t>& bytes, Picture& picture) {
   return decode(bytes.data(), bytes.size(), picture);
