@@ -2,6 +2,7 @@
 // threads, and the shutdown that joins every worker.
 #include "shell/app_window.h"
 
+#include "media/pulse_device.h"
 #include "model/text.h"
 #include "shell/voice_writer.h"
 
@@ -9,12 +10,18 @@
 
 namespace vl {
 
-AppWindow::AppWindow(Clock c) : clock(std::move(c)), session(clock) {}
+AppWindow::AppWindow(Clock c) : AppWindow(std::move(c), pulseAudioSystem()) {}
+
+AppWindow::AppWindow(Clock c, AudioSystem audio)
+    : clock(std::move(c)), voice(clock, std::move(audio)), session(clock) {}
 
 AppWindow::~AppWindow() {
   // A window that was created but never destroyed (a test, or a failed
   // start) still stops its workers before the members go.
-  if (!shutDown_) session.stop();
+  if (!shutDown_) {
+    voice.stop();
+    session.stop();
+  }
 }
 
 std::filesystem::path AppWindow::resolveAppIconPath() {
@@ -55,13 +62,24 @@ bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
   if (!port.create || !port.create(spec)) return false;
   windowUp = true;
 
+  applyAudio();
+  voice.setDevices(options.inputDevice, options.outputDevice);
+  {
+    std::lock_guard<std::mutex> lock(voice.sendMutex);
+    voice.onPacket = [this](const VoicePacket& p) { onVoicePacket(p); };
+  }
+  voice.start();
+
   // Session callbacks: the state and voice wake the window; the others
   // belong to the chat, nudge, stream and sound handlers.
   {
     std::lock_guard<std::mutex> lock(session.callbacksMutex);
     session.onStateChanged = [this] { wakeUiThread(); };
     session.onNudge = [this](const NudgeEvent& e) { onNudge(e); };
-    session.onVoice = [this](const VoicePacket&) { wakeUiThread(); };
+    session.onVoice = [this](const VoicePacket& p) {
+      voice.pushIncomingPacket(p);
+      wakeUiThread();
+    };
   }
   {
     std::lock_guard<std::mutex> lock(session.callbacksMutex);
@@ -169,6 +187,7 @@ void AppWindow::onDestroy() {
   }
   if (trayAdded && port.removeTray) port.removeTray();
   trayAdded = false;
+  voice.stop();
   session.stop();
   themes.reset();
 }

@@ -15,6 +15,8 @@
 #include "drawing/text_field.h"
 #include "drawing/theme_store.h"
 #include "host/match.h"
+#include "media/audio_device.h"
+#include "media/voice_engine.h"
 #include "model/database.h"
 #include "model/records.h"
 #include "model/user_state.h"
@@ -73,7 +75,10 @@ int framePeriod(const FramePace& p);
 
 class AppWindow {
 public:
+  // The sound devices come from audio: the system's sound server unless a
+  // test hands in its own.
   explicit AppWindow(Clock clock = realClock());
+  AppWindow(Clock clock, AudioSystem audio);
   // Releases what the members hold; the running parts were stopped when the
   // window was destroyed.
   ~AppWindow();
@@ -231,6 +236,7 @@ public:
   std::filesystem::path appIcon;
   bool trayAdded = false;
   std::string foregroundProgram;
+  VoiceEngine voice;
   HostManager session;
   // Emptied by the shutdown, which so joins the picture downloads.
   std::optional<ThemeStore> themes{std::in_place};
@@ -324,6 +330,9 @@ private:
   float dpiScale() const;
   bool shutDown_ = false;
   void walkStep(float dt);
+  // Speaking marks from the voice heard lately, and the members' volumes
+  // handed to the voice engine.
+  void markVoices(HouseState& copy);
   void countUnread(const HouseState& copy);
   // Draws the model into the window's context and fills the frame's hit
   // areas; false when the target must be recreated.

@@ -107,12 +107,20 @@ void AppWindow::onAnimTick() {
     presenceSentOnConnect = false;
   }
 
+  voice.typingInField = focus != Field::None && port.isForeground && port.isForeground();
   if (focus != Field::None) lastActivityMs = now;
+  {
+    uint8_t room = static_cast<uint8_t>(RoomId::Living);
+    {
+      std::lock_guard<std::mutex> lock(session.stateMutex);
+      auto it = session.replica.users.find(session.config.userId);
+      if (it != session.replica.users.end()) room = static_cast<uint8_t>(it->second.room);
+    }
+    voice.senderId = session.sessionId.load();
+    voice.room = room;
+  }
 
-  // The voice engine's speaking flag and level, once there is an engine.
-  const bool speaking = false;
-  const float micLevel = 0;
-  const bool micTest = false;
+  const bool speaking = voice.speaking;
   if (speaking != lastSentSpeaking) {
     lastSentSpeaking = speaking;
     std::string label;
@@ -124,7 +132,7 @@ void AppWindow::onAnimTick() {
       label = own.label;
       manual = own.manual;
     }
-    session.sendPresence(label, manual, false, false, speaking);
+    session.sendPresence(label, manual, voice.muted, voice.deafened, speaking);
     bumpActivity();
   }
 
@@ -143,11 +151,11 @@ void AppWindow::onAnimTick() {
 
   FramePace pace;
   pace.fast = fast;
-  pace.busy = wizardOn || panel == PanelKind::Emotes || !watchedId.empty() || micTest ||
+  pace.busy = wizardOn || panel == PanelKind::Emotes || !watchedId.empty() || voice.micTest ||
               modal == ModalKind::Settings || modal == ModalKind::Card || emote;
   pace.nudges = nudgesShown;
   pace.speaking = speaking;
-  pace.micLevel = micLevel;
+  pace.micLevel = voice.level;
   pace.sinceActivityMs = now - lastActivityMs;
   pace.ac = port.acLine ? port.acLine() : AcLine::Unknown;
   const int period = framePeriod(pace);
@@ -156,6 +164,20 @@ void AppWindow::onAnimTick() {
     if (port.setTimer) port.setTimer(kFrameTimer, period);
   }
   if (port.invalidate) port.invalidate();
+}
+
+void AppWindow::markVoices(HouseState& copy) {
+  const int64_t now = clock.steadyNow();
+  const std::string& me = session.config.userId;
+  std::lock_guard<std::mutex> lock(voice.peersMutex);
+  for (auto& [id, u] : copy.users) {
+    if (id != me) {
+      auto it = voice.peerStreams.find(u.sessionId);
+      if (it != voice.peerStreams.end() && now - it->second.lastPacketMs <= 349) u.speaking = true;
+    }
+    auto vol = options.volumes.find(id);
+    if (vol != options.volumes.end()) voice.userVolumes[u.sessionId] = std::clamp(vol->second, 0.0f, 2.0f);
+  }
 }
 
 void AppWindow::countUnread(const HouseState& copy) {
@@ -188,6 +210,7 @@ RenderModel AppWindow::buildModel() {
     }
     m.house = std::move(copy);
   }
+  markVoices(m.house);
   countUnread(m.house);
 
   m.myId = session.config.userId;
@@ -247,6 +270,12 @@ RenderModel AppWindow::buildModel() {
   m.cursor = mousePos;
   m.fields = fields;
   m.focus = focus;
+  m.muted = voice.muted;
+  m.deafened = voice.deafened;
+  m.pushToTalk = voice.pushToTalk;
+  m.megaphone = voice.megaphone;
+  m.micTest = voice.micTest;
+  m.micLevel = voice.level;
 
   m.sounds = options.sounds;
   m.shareGame = options.shareGame;

@@ -39,6 +39,7 @@ void AppWindow::onFocusOut() {
     matchKeys = 0;
     sendMatchInput(true);
   }
+  voice.typingInField = false;
 }
 
 void AppWindow::onKeyUp(int32_t vk) {
@@ -224,7 +225,7 @@ std::vector<TrayEntry> AppWindow::trayMenu() {
     std::lock_guard<std::mutex> lock(session.stateMutex);
     dnd = session.localUser.status == UserStatus::Dnd;
   }
-  const bool muted = false; // the voice engine's flag, once there is one
+  const bool muted = voice.muted;
   return {
       {"Abrir Velmora", kTrayOpen},
       {"", 0},

@@ -1,6 +1,6 @@
 #include "shell/global_hotkeys.h"
 
-#include "shell/key_input.h"
+#include "platform/vk_keysyms.h"
 
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
@@ -12,6 +12,14 @@ namespace {
 // Num Lock is Mod2 on every common keyboard map.
 constexpr unsigned kLockCombos[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 constexpr unsigned kMeaningful = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+
+// The first keysym the table gives a key code (the lower-case letter for a
+// letter key); 0 when there is none.
+KeySym keysymOfVk(int32_t vk) {
+  for (const VkKeysym& k : kVkKeysyms)
+    if (k.vk == vk) return k.keysym;
+  return 0;
+}
 
 } // namespace
 
@@ -89,7 +97,7 @@ std::vector<int> GlobalHotkeys::grab(const std::vector<Hotkey>& keys) {
   Display* dpy = impl_->xdisplay();
   const Window root = impl_->xroot();
   for (const Hotkey& h : keys) {
-    const KeySym sym = keysymOf(h.vk);
+    const KeySym sym = keysymOfVk(h.vk);
     const KeyCode code = sym ? XKeysymToKeycode(dpy, sym) : 0;
     if (code == 0) continue;
     const unsigned mods = (h.ctrl ? ControlMask : 0u) | (h.shift ? ShiftMask : 0u);

@@ -1,7 +1,7 @@
 #include "shell/gtk_window.h"
 
+#include "platform/vk_keysyms.h"
 #include "shell/global_hotkeys.h"
-#include "shell/key_input.h"
 #include "shell/system_bus.h"
 #include "shell/tray_icon.h"
 
@@ -295,7 +295,7 @@ struct DesktopWindow::Impl {
   static gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     const bool press = e->type == GDK_KEY_PRESS;
-    const int32_t vk = virtualKeyOf(self->baseKeyval(e));
+    const int32_t vk = vkOfKeysym(self->baseKeyval(e));
     if (!press) {
       if (self->im) gtk_im_context_filter_keypress(self->im, e);
       if (vk != 0) self->report(self->ev.keyUp, vk);

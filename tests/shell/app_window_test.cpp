@@ -27,7 +27,7 @@ constexpr std::chrono::milliseconds kDeadline{8000};
 // A window whose session is only prepared: nothing connects, the replica is
 // the test's to fill.
 struct OfflineWindow {
-  explicit OfflineWindow(AppLaunchOptions o = {}) : app(clock.clock()) {
+  explicit OfflineWindow(AppLaunchOptions o = {}) : app(test::heldClock(clock), test::noSound()) {
     o.userId = "me";
     o.showSetup = true; // the wizard only prepares the session
     o.statePath = (dir.path() / "house_state.json").string();
@@ -56,7 +56,7 @@ struct OfflineWindow {
   TempDir dir;
   ManualClock clock;
   FakeWindow fake;
-  AppWindow app;
+  AppWindow app{realClock(), test::noSound()};
 };
 
 // --- creation ---------------------------------------------------------------
@@ -64,7 +64,7 @@ struct OfflineWindow {
 TEST(AppWindowCreate, StartsEverythingInOrderAndStopsItOnDestroy) {
   TempDir dir;
   FakeWindow fake;
-  AppWindow app;
+  AppWindow app{realClock(), test::noSound()};
   const uint16_t port = test::freeLoopbackPortRun(3);
   ASSERT_TRUE(app.create(test::ownHouseOptions(dir, "u1", "Ana", port), fake.port()));
   EXPECT_EQ(fake.spec.title, "Velmora \xC2\xB7 Ana");
@@ -106,7 +106,7 @@ TEST(AppWindowCreate, NoWindowMeansNothingStarted) {
   TempDir dir;
   FakeWindow fake;
   fake.createResult = false;
-  AppWindow app;
+  AppWindow app{realClock(), test::noSound()};
   EXPECT_FALSE(app.create(test::ownHouseOptions(dir, "u1", "Ana", test::freeLoopbackPort()), fake.port()));
   EXPECT_EQ(fake.calls, std::vector<std::string>{"create"});
   EXPECT_FALSE(app.session.running);
@@ -138,7 +138,7 @@ TEST(AppWindowCreate, ViewFocusAndFieldsFollowTheOptions) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     FakeWindow fake;
-    AppWindow app;
+    AppWindow app{realClock(), test::noSound()};
     AppLaunchOptions o = test::ownHouseOptions(dir, "u1", c.name, test::freeLoopbackPortRun(3));
     o.showSetup = c.wizard;
     o.setupDone = c.setupDone;
@@ -723,6 +723,92 @@ TEST(AppWindowPaint, UnreadCounts) {
   EXPECT_EQ(m.unread, (std::array<int32_t, 4>{1, 0, 1, 0}));
 }
 
+TEST(AppWindowPaint, VoiceMarksVolumesAndTheEngineInputs) {
+  AppLaunchOptions o;
+  o.volumes = {{"ana", 3.5f}, {"bea", 0.5f}, {"me", -1.0f}};
+  OfflineWindow w(o);
+  {
+    std::lock_guard<std::mutex> lock(w.app.session.stateMutex);
+    for (const auto& [id, sid] : std::vector<std::pair<std::string, uint32_t>>{{"ana", 11}, {"bea", 12}, {"cai", 13}, {"me", 5}}) {
+      UserState& u = w.app.session.replica.users[id];
+      u.id = id;
+      u.sessionId = sid;
+      u.room = RoomId::Kitchen;
+    }
+    UserState& own = w.app.session.replica.users["me"];
+    const Vec2 spot = w.app.session.replica.freeSpot(static_cast<int>(RoomId::Kitchen), "me");
+    own.x = own.drawX = spot.x;
+    own.y = own.drawY = spot.y;
+    own.drawValid = true;
+  }
+  // Voice heard from a sender goes to its queue and wakes the window.
+  std::function<void(const VoicePacket&)> onVoice;
+  {
+    std::lock_guard<std::mutex> lock(w.app.session.callbacksMutex);
+    onVoice = w.app.session.onVoice;
+  }
+  VoicePacket p;
+  const int64_t now = w.clock.monotonicMs();
+  for (uint32_t sender : {11u, 12u, 5u}) {
+    p.sender = sender;
+    onVoice(p);
+  }
+  EXPECT_EQ(w.fake.wakesPosted.load(), 1);
+  {
+    std::lock_guard<std::mutex> lock(w.app.voice.peersMutex);
+    ASSERT_EQ(w.app.voice.peerStreams.count(11), 1u);
+    w.app.voice.peerStreams[11].lastPacketMs = now - 349;
+    w.app.voice.peerStreams[12].lastPacketMs = now - 350;
+    w.app.voice.peerStreams[5].lastPacketMs = now;
+  }
+  w.app.voice.muted = true;
+  w.app.voice.megaphone = true;
+  w.app.voice.level = 0.5f;
+  const RenderModel m = w.app.buildModel();
+  EXPECT_TRUE(m.house.users.at("ana").speaking);
+  EXPECT_FALSE(m.house.users.at("bea").speaking); // 350 ms is too long ago
+  EXPECT_FALSE(m.house.users.at("cai").speaking);
+  EXPECT_FALSE(m.house.users.at("me").speaking); // the own voice is never marked
+  EXPECT_TRUE(m.muted);
+  EXPECT_TRUE(m.megaphone);
+  EXPECT_FLOAT_EQ(m.micLevel, 0.5f);
+  EXPECT_EQ(w.app.trayMenu()[9].label, "Desmutear Mic");
+  {
+    std::lock_guard<std::mutex> lock(w.app.voice.peersMutex);
+    EXPECT_EQ(w.app.voice.userVolumes, (std::map<uint32_t, float>{{11, 2.0f}, {12, 0.5f}, {5, 0.0f}}));
+  }
+
+  // The tick hands the engine the own session and room and the typing flag.
+  w.app.session.sessionId = 5;
+  w.app.focus = Field::Chat;
+  w.app.onAnimTick();
+  EXPECT_EQ(w.app.voice.senderId.load(), 5u);
+  EXPECT_EQ(w.app.voice.room.load(), static_cast<uint8_t>(RoomId::Kitchen));
+  EXPECT_TRUE(w.app.voice.typingInField);
+  w.fake.foreground = false;
+  w.app.onAnimTick();
+  EXPECT_FALSE(w.app.voice.typingInField);
+  w.fake.foreground = true;
+  w.app.onAnimTick();
+  w.app.onFocusOut();
+  EXPECT_FALSE(w.app.voice.typingInField);
+  // Without the own member the room is the living room.
+  w.dropOwn();
+  w.app.onAnimTick();
+  EXPECT_EQ(w.app.voice.room.load(), static_cast<uint8_t>(RoomId::Living));
+
+  // Starting to speak is activity: an idle period drops to 33 at once.
+  w.app.focus = Field::None;
+  w.app.voice.level = 0;
+  w.clock.advance(5000);
+  w.app.onAnimTick();
+  ASSERT_EQ(w.app.frameIntervalMs, 200);
+  w.app.voice.speaking = true;
+  w.app.onAnimTick();
+  EXPECT_TRUE(w.app.lastSentSpeaking);
+  EXPECT_EQ(w.app.frameIntervalMs, 33);
+}
+
 TEST(AppWindowPaint, AModalChangeClearsTheHover) {
   OfflineWindow w;
   w.app.hoverAction = "rail:chat";
@@ -740,7 +826,7 @@ TEST(AppWindowPaint, AModalChangeClearsTheHover) {
 TEST(AppWindowPaint, ModelCopiesTheSessionAndTheWindow) {
   TempDir dir;
   FakeWindow fake;
-  AppWindow app;
+  AppWindow app{realClock(), test::noSound()};
   AppLaunchOptions o = test::ownHouseOptions(dir, "u1", "Ana", test::freeLoopbackPortRun(3));
   o.houseKey = "k";
   o.internet = false;

@@ -62,7 +62,7 @@ TEST_F(DesktopTest, MapsAtTheClientSizeScaledByTheDpi) {
 
 TEST_F(DesktopTest, FramePeriodOnTheRealTimer) {
   ManualClock clock;
-  LiveWindow w(clock.clock());
+  LiveWindow w(heldClock(clock));
   ASSERT_TRUE(w.open(quietOptions("Ana")));
   w.app.wizardOn = false;
   w.app.focus = Field::None;

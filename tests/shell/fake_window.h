@@ -7,7 +7,9 @@
 #include "tests/support/test_support.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -77,6 +79,25 @@ struct FakeWindow {
     return out;
   }
 };
+
+// A sound system without devices: the voice engine runs its mixer and
+// opens nothing.
+inline AudioSystem noSound() {
+  AudioSystem a;
+  a.inputs = [] { return std::vector<std::u16string>{}; };
+  a.outputs = [] { return std::vector<std::u16string>{}; };
+  a.openCapture = [](int32_t, AudioFormat, size_t, CaptureCallback) { return AudioCapture{}; };
+  a.openPlayback = [](int32_t, AudioFormat, int32_t, int32_t) { return AudioPlayback{}; };
+  return a;
+}
+
+// The test's clock, except that a sleep waits a little real time instead of
+// moving it: the voice mixer's 20 ms schedule must not run the test's time.
+inline Clock heldClock(ManualClock& manual) {
+  Clock c = manual.clock();
+  c.sleepUntilUs = [](int64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  return c;
+}
 
 // Options for a member that hosts its own house in dir: free ports, no
 // broadcast, no start wizard.

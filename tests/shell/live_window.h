@@ -31,7 +31,7 @@ struct LiveWindow {
     std::vector<bool> locks, sleeps;
   };
 
-  explicit LiveWindow(Clock clock = realClock()) : app(std::move(clock)) {}
+  explicit LiveWindow(Clock clock = realClock()) : app(std::move(clock), noSound()) {}
 
   // The event, noted first, then handled as the window would.
   template <typename... A, typename Note>

@@ -25,7 +25,7 @@ TEST(SystemBusTest, LockSuspendAndTheBatteryReachTheWindow) {
 
   TempDir dir;
   ManualClock clock;
-  LiveWindow w(clock.clock());
+  LiveWindow w(heldClock(clock));
   AppLaunchOptions o = ownHouseOptions(dir, "u-ana", "Ana", freeLoopbackPortRun(3));
   o.showSetup = true; // prepared only: nothing on the network
   o.look = "x";
