@@ -187,6 +187,7 @@ void AppWindow::onDestroy() {
   }
   if (trayAdded && port.removeTray) port.removeTray();
   trayAdded = false;
+  scout.stop();
   voice.stop();
   session.stop();
   themes.reset();

@@ -16,6 +16,8 @@
 #include "drawing/theme_store.h"
 #include "host/match.h"
 #include "media/audio_device.h"
+#include "media/share_scout.h"
+#include "media/share_sources.h"
 #include "media/voice_engine.h"
 #include "model/database.h"
 #include "model/records.h"
@@ -282,6 +284,8 @@ public:
   bool joinOwnMatchPending = false;
   std::set<int32_t> ownMatchesBefore; // own matches listed when the wait began
   int64_t matchKeysSentMs = 0;
+  ShareScout scout; // lists the share picker's sources while it is open
+  std::optional<ShareSource> pickedSource;
   int32_t lastPaintedModal = 0;
   uint8_t shareTab = 0;
   bool shareAudioWarned = false;

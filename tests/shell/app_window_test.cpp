@@ -83,6 +83,14 @@ TEST(AppWindowCreate, StartsEverythingInOrderAndStopsItOnDestroy) {
   for (const Hotkey& h : fake.hotkeys) EXPECT_TRUE(h.ctrl && h.shift);
   EXPECT_TRUE(app.session.running);
   ASSERT_TRUE(test::waitFor([&] { return app.session.hosting && app.session.connected; }, kDeadline));
+  EXPECT_TRUE(app.voice.mixer.joinable()); // the mixer runs without any device
+  // The share picker's lister, as its dialog starts it.
+  ShareScout::Feed feed;
+  feed.monitors = [] { return std::vector<ShareSource>{}; };
+  feed.windows = [] { return std::vector<ShareSource>{}; };
+  feed.thumbnail = [](const ShareSource&) { return Picture{}; };
+  feed.nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+  app.scout.start([&app] { app.wakeUiThread(); }, feed);
 
   fake.calls.clear();
   app.onDestroy();
@@ -92,6 +100,8 @@ TEST(AppWindowCreate, StartsEverythingInOrderAndStopsItOnDestroy) {
   EXPECT_FALSE(app.session.running);
   EXPECT_FALSE(app.session.managerThread.joinable());
   EXPECT_FALSE(app.session.hosting);
+  EXPECT_FALSE(app.voice.mixer.joinable());
+  EXPECT_FALSE(app.scout.isRunning());
   // Every worker joined: the house port is free again.
   net::Socket again = net::listenTcp("127.0.0.1", port);
   EXPECT_TRUE(again.valid());
