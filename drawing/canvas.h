@@ -228,8 +228,10 @@ public:
   // enlarged); empty on any failure.
   static std::string toPng(const std::filesystem::path& path, int32_t maxWidth, int32_t maxHeight);
 
-  // Keeps the layouts of single-line texts drawn in the last frame.
+  // Keeps the layouts of the single-line texts the last frame drew, so an
+  // unchanged text is not shaped again (on unless turned off).
   void setLayoutCache(bool on);
+  size_t cachedLayoutCount() const { return layoutsNow_.size() + layoutsLast_.size(); }
 
 private:
   struct TextFormat {
@@ -257,7 +259,7 @@ private:
   std::unordered_map<std::string, Ref<cairo_path_t>> iconGeometries_;
   size_t iconLookups_ = 0;
   std::unordered_map<std::string, Bitmap> backgroundBitmaps_;
-  bool layoutCacheOn_ = false;
+  bool layoutCacheOn_ = true;
   std::unordered_map<std::string, TextLayout> layoutsNow_;
   std::unordered_map<std::string, TextLayout> layoutsLast_;
 };

@@ -233,22 +233,31 @@ TEST_F(CanvasTest, FontConfigurationIsFoundBesideTheExecutableFirst) {
   EXPECT_EQ(StyledCanvas::fontsConfPathIn(base / "exe", base / "work"), base / "exe" / "config" / "fonts.conf");
 }
 
-TEST_F(CanvasTest, CachedLayoutsDrawTheSame) {
-  canvas.setLayoutCache(true);
+TEST_F(CanvasTest, LayoutCacheHoldsWhatTheLastFrameDrew) {
   for (int i = 0; i < 3; ++i) {
     frame(200, 40);
     canvas.text(u"siempre", {0, 0, 200, 20}, ".label", Align::Left);
     if (i == 0) canvas.text(u"una vez", {0, 20, 200, 20}, ".label", Align::Left);
+    canvas.text(u"siempre", {0, 20, 200, 20}, ".label", Align::Left); // same layout
     canvas.endFrame();
+    EXPECT_EQ(canvas.cachedLayoutCount(), i == 0 ? 2u : 1u) << i;
   }
-  // Drawn from the cache, the text looks the same.
+  // Another box size or style is another layout.
   frame(200, 40);
-  canvas.text(u"siempre", {0, 0, 200, 20}, ".label", Align::Left);
+  canvas.text(u"siempre", {0, 0, 150, 20}, ".label", Align::Left);
+  canvas.text(u"siempre", {0, 0, 200, 20}, ".big", Align::Left);
+  canvas.endFrame();
+  EXPECT_EQ(canvas.cachedLayoutCount(), 2u);
+  // Drawn from the cache, the text looks the same as freshly laid out.
+  frame(200, 40);
+  canvas.text(u"siempre", {0, 0, 150, 20}, ".label", Align::Left);
   const Picture cached = targetPixels(target);
   canvas.setLayoutCache(false);
+  EXPECT_EQ(canvas.cachedLayoutCount(), 0u);
   frame(200, 40);
-  canvas.text(u"siempre", {0, 0, 200, 20}, ".label", Align::Left);
+  canvas.text(u"siempre", {0, 0, 150, 20}, ".label", Align::Left);
   EXPECT_EQ(targetPixels(target).bytes, cached.bytes);
+  EXPECT_EQ(canvas.cachedLayoutCount(), 0u);
 }
 
 } // namespace
