@@ -80,48 +80,33 @@ public:
     current_.assign(rowFloats, 0);
     next_.assign(rowFloats, 0);
     meter.note(rowFloats * sizeof(float) * 3);
-    // Each source column lands in at most two output columns (never enlarging).
+    // Each output column covers source columns [a, b): a partial one at
+    // each end and whole ones between (never enlarging, so b - a >= 1).
     const double sx = double(src.w) / dst.w;
-    column_.resize(src.w);
-    meter.note(column_.size() * sizeof(Column));
-    for (int32_t x = 0; x < src.w; ++x) {
-      const double a = x / sx, b = (x + 1) / sx;
-      Column& col = column_[x];
-      col.dst = std::min<int32_t>(static_cast<int32_t>(a), dst.w - 1);
-      const double edge = col.dst + 1.0;
-      if (b <= edge || col.dst + 1 >= dst.w) {
-        col.w0 = static_cast<float>(b - a);
-        col.w1 = 0;
-      } else {
-        col.w0 = static_cast<float>(edge - a);
-        col.w1 = static_cast<float>(b - edge);
-      }
+    invSx_ = static_cast<float>(1 / sx);
+    span_.resize(dst.w);
+    meter.note(span_.size() * sizeof(Span));
+    for (int32_t d = 0; d < dst.w; ++d) {
+      const double a = d * sx, b = d + 1 == dst.w ? double(src.w) : (d + 1) * sx;
+      Span& sp = span_[d];
+      sp.fullBegin = std::min<int32_t>(static_cast<int32_t>(std::ceil(a - 1e-9)), src.w);
+      sp.fullEnd = std::max(sp.fullBegin, std::min<int32_t>(static_cast<int32_t>(std::floor(b + 1e-9)), src.w));
+      sp.left = sp.fullBegin - 1;
+      sp.leftW = sp.left >= 0 ? static_cast<float>(sp.fullBegin - a) : 0;
+      if (sp.leftW < 1e-6f) sp.leftW = 0;
+      sp.right = sp.fullEnd;
+      sp.rightW = sp.right < src.w ? static_cast<float>(b - sp.fullEnd) : 0;
+      if (sp.rightW < 1e-6f) sp.rightW = 0;
     }
     sy_ = double(src.h) / dst.h;
   }
 
   void addRow(const uint8_t* row) {
-    std::fill(horizontal_.begin(), horizontal_.end(), 0.0f);
-    float* h = horizontal_.data();
     switch (c_) {
-    case 1:
-      for (int32_t x = 0; x < src_.w; ++x) spread(h, x, row + x, 1);
-      break;
-    case 3:
-      for (int32_t x = 0; x < src_.w; ++x) spread(h, x, row + 3 * x, 3);
-      break;
-    case 2:
-      for (int32_t x = 0; x < src_.w; ++x) {
-        const uint8_t* p = row + 2 * x;
-        spreadPremul(h, x, p, 2);
-      }
-      break;
-    default:
-      for (int32_t x = 0; x < src_.w; ++x) {
-        const uint8_t* p = row + 4 * x;
-        spreadPremul(h, x, p, 4);
-      }
-      break;
+    case 1: horizontal<1, false>(row); break;
+    case 2: horizontal<2, true>(row); break;
+    case 3: horizontal<3, false>(row); break;
+    default: horizontal<4, true>(row); break;
     }
     // Vertical share of this row in the current and the next output row.
     const double a = y_ / sy_, b = (y_ + 1) / sy_;
@@ -142,31 +127,54 @@ public:
   }
 
 private:
-  struct Column {
-    int32_t dst = 0;
-    float w0 = 0;
-    float w1 = 0;
+  struct Span {
+    int32_t left = -1; // partial column before the whole ones
+    float leftW = 0;
+    int32_t fullBegin = 0, fullEnd = 0;
+    int32_t right = 0; // partial column after them
+    float rightW = 0;
   };
 
-  void spread(float* h, int32_t x, const uint8_t* p, int n) {
-    const Column& col = column_[x];
-    float* d = h + static_cast<size_t>(col.dst) * n;
-    for (int i = 0; i < n; ++i) d[i] += col.w0 * p[i];
-    if (col.w1 > 0)
-      for (int i = 0; i < n; ++i) d[n + i] += col.w1 * p[i];
+  // One source pixel's channels; alpha pictures are averaged premultiplied,
+  // with unrounded products.
+  template <int N, bool Alpha>
+  static void load(const uint8_t* p, float* v) {
+    if constexpr (Alpha) {
+      const float a = p[N - 1];
+      for (int i = 0; i < N - 1; ++i) v[i] = p[i] * a * (1.0f / 255);
+      v[N - 1] = a;
+    } else {
+      for (int i = 0; i < N; ++i) v[i] = p[i];
+    }
   }
 
-  // Alpha pictures are averaged premultiplied, with unrounded products.
-  void spreadPremul(float* h, int32_t x, const uint8_t* p, int n) {
-    const Column& col = column_[x];
-    const float a = p[n - 1];
-    float v[4];
-    for (int i = 0; i < n - 1; ++i) v[i] = p[i] * a / 255.0f;
-    v[n - 1] = a;
-    float* d = h + static_cast<size_t>(col.dst) * n;
-    for (int i = 0; i < n; ++i) d[i] += col.w0 * v[i];
-    if (col.w1 > 0)
-      for (int i = 0; i < n; ++i) d[n + i] += col.w1 * v[i];
+  template <int N, bool Alpha>
+  void horizontal(const uint8_t* row) {
+    float* h = horizontal_.data();
+    for (int32_t d = 0; d < dst_.w; ++d) {
+      const Span& sp = span_[d];
+      float sum[N] = {};
+      float v[N];
+      if constexpr (N == 1) {
+        uint32_t whole = 0;
+        for (int32_t x = sp.fullBegin; x < sp.fullEnd; ++x) whole += row[x];
+        sum[0] = static_cast<float>(whole);
+      } else {
+        for (int32_t x = sp.fullBegin; x < sp.fullEnd; ++x) {
+          load<N, Alpha>(row + N * x, v);
+          for (int i = 0; i < N; ++i) sum[i] += v[i];
+        }
+      }
+      if (sp.leftW > 0) {
+        load<N, Alpha>(row + N * sp.left, v);
+        for (int i = 0; i < N; ++i) sum[i] += sp.leftW * v[i];
+      }
+      if (sp.rightW > 0) {
+        load<N, Alpha>(row + N * sp.right, v);
+        for (int i = 0; i < N; ++i) sum[i] += sp.rightW * v[i];
+      }
+      for (int i = 0; i < N; ++i) h[d * N + i] = sum[i] * invSx_;
+    }
   }
 
   void accumulate(std::vector<float>& acc, float w) {
@@ -202,7 +210,8 @@ private:
   int c_;
   Picture& out_;
   std::vector<float> horizontal_, current_, next_;
-  std::vector<Column> column_;
+  std::vector<Span> span_;
+  float invSx_ = 1;
   double sy_ = 1;
   int32_t y_ = 0;   // source rows seen
   int32_t row_ = 0; // output row being filled

@@ -33,13 +33,16 @@ float layoutSide(float v) {
   return std::clamp(v, 1.0f, kMaxLayoutSide);
 }
 
+std::mutex& fontMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // Rules are added once per file and process: fontconfig keeps them for good.
 bool addFontsConf(const fs::path& file) {
-  static std::mutex mutex;
   static std::set<std::string> loaded;
-  std::lock_guard<std::mutex> lock(mutex);
   const std::string name = file.string();
-  if (loaded.count(name)) return true;
+  if (loaded.count(name)) return false;
   FcConfig* config = FcConfigGetCurrent();
   if (!config) return false;
   if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(name.c_str()), FcFalse))
@@ -127,11 +130,14 @@ fs::path StyledCanvas::fontsConfPath() {
 }
 
 bool StyledCanvas::initText(const fs::path& fontsConf) {
-  if (!fontsConf.empty()) addFontsConf(fontsConf);
   formats_.clear();
   layoutsNow_.clear();
   layoutsLast_.clear();
   context_.reset();
+  if (!fontsConf.empty()) {
+    std::lock_guard<std::mutex> lock(fontMutex());
+    addFontsConf(fontsConf);
+  }
   fontMap_.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
   if (!fontMap_) return false;
   context_.reset(pango_font_map_create_context(fontMap_.get()));

@@ -61,8 +61,18 @@ protected:
     return target;
   }
 
+  // Pixels are read once per target and drawing operation.
+  const Picture& pixels() {
+    if (snapshotSerial_ != target.serial || snapshotOps_ != ops.size()) {
+      snapshot_ = targetPixels(target);
+      snapshotSerial_ = target.serial;
+      snapshotOps_ = ops.size();
+    }
+    return snapshot_;
+  }
+
   Rgba at(int x, int y) {
-    const Picture p = targetPixels(target);
+    const Picture& p = pixels();
     Rgba c;
     if (x < 0 || y < 0 || x >= p.width || y >= p.height) return c;
     const uint8_t* px = &p.bytes[(static_cast<size_t>(y) * p.width + x) * 4];
@@ -85,6 +95,11 @@ protected:
   StyledCanvas canvas;
   CanvasTarget target;
   std::vector<DrawOp> ops;
+
+private:
+  Picture snapshot_;
+  uint64_t snapshotSerial_ = 0;
+  size_t snapshotOps_ = 0;
 };
 
 // Two rectangles equal within a small tolerance.
