@@ -6,6 +6,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -83,6 +84,22 @@ PngSize pngSize(const std::string& bytes) {
   };
   if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {};
   return {be(16), be(20)};
+}
+
+// A PNG header that claims a size libpng would never write.
+std::string pngHeaderOnly(uint32_t w, uint32_t h) {
+  auto be = [](std::string& s, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
+  };
+  std::string ihdr = "IHDR";
+  be(ihdr, w);
+  be(ihdr, h);
+  ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  be(out, 13);
+  out += ihdr;
+  be(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), ihdr.size())));
+  return out;
 }
 
 class PictureTest : public CanvasTest {
@@ -186,7 +203,9 @@ TEST_F(PictureTest, WhatIsNoPictureGivesNothing) {
   writeFile(dir / "cut.png", truncated);
   fs::create_directories(dir / "folder.png");
   ASSERT_TRUE(writeRgba(dir / "good.png", 8, 8));
-  for (const char* name : {"missing.png", "folder.png", "notes.png", "cut.png"}) {
+  writeFile(dir / "zero.png", pngHeaderOnly(0, 10));
+  writeFile(dir / "huge-claim.png", pngHeaderOnly(30000, 30000));
+  for (const char* name : {"missing.png", "folder.png", "notes.png", "cut.png", "zero.png", "huge-claim.png"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(StyledCanvas::decode(dir / name, 4096).width, 0);
     EXPECT_TRUE(StyledCanvas::toPng(dir / name, 256, 256).empty());

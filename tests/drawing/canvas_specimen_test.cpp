@@ -181,6 +181,13 @@ TEST_F(BackgroundTest, SpecimenAtTwoDpis) {
     EXPECT_GT(probe(15, 125).r, 200);          // cover: red quadrant at the top-left
     EXPECT_LT(probe(125, 145).r + probe(125, 145).g, 80); // contain leaves its sides
     EXPECT_GT(probe(330, 145).g, 150);         // filled ellipse
+    int emojiInk = 0; // the colour emoji is yellow, the text around it green
+    for (float x = 10; x < 160; x += 0.5f)
+      for (float y = 75; y < 95; y += 0.5f) {
+        const Rgba p = probe(x, y);
+        emojiInk += p.r > 200 && p.g > 120 && p.b < 100;
+      }
+    EXPECT_GT(emojiInk, 20);
     int iconInk = 0;
     for (float x = 10; x < 390; x += 1)
       for (float y = 190; y < 290; y += 1) iconInk += probe(x, y).r > 200;
