@@ -224,7 +224,8 @@ void StyledCanvas::fillRoundRect(const RectF& rect, float radius, const css::Col
 
 void StyledCanvas::drawRoundRect(const RectF& rect, float radius, const css::Color& color,
                                  float strokeWidth) {
-  if (!drawable() || !finiteRect(rect) || !finite(radius) || !finite(strokeWidth)) return;
+  if (!drawable() || !finiteRect(rect) || !finite(radius) || !finite(strokeWidth) || strokeWidth < 0)
+    return;
   cairo_t* cr = target_->cr.get();
   roundRectPath(rect, radius);
   setColor(cr, color);
@@ -237,7 +238,8 @@ void StyledCanvas::drawRoundRect(const RectF& rect, float radius, const css::Col
 
 void StyledCanvas::line(float x1, float y1, float x2, float y2, const css::Color& color,
                         float strokeWidth) {
-  if (!drawable() || !finite(x1) || !finite(y1) || !finite(x2) || !finite(y2) || !finite(strokeWidth))
+  if (!drawable() || !finite(x1) || !finite(y1) || !finite(x2) || !finite(y2) || !finite(strokeWidth) ||
+      strokeWidth < 0)
     return;
   cairo_t* cr = target_->cr.get();
   cairo_move_to(cr, x1, y1);
@@ -277,7 +279,7 @@ void StyledCanvas::fillEllipse(float cx, float cy, float rx, float ry, const css
 void StyledCanvas::drawEllipse(float cx, float cy, float rx, float ry, const css::Color& color,
                                float strokeWidth) {
   if (!drawable() || !finite(cx) || !finite(cy) || !finite(rx) || !finite(ry) || rx <= 0 || ry <= 0 ||
-      !finite(strokeWidth))
+      !finite(strokeWidth) || strokeWidth < 0)
     return;
   cairo_t* cr = target_->cr.get();
   ellipsePath(cr, cx, cy, rx, ry);
@@ -334,6 +336,9 @@ void StyledCanvas::drawBitmap(const Bitmap& bitmap, const RectF& dest, float opa
   cairo_matrix_scale(&m, src.w / dest.w, src.h / dest.h);
   cairo_matrix_translate(&m, -dest.x, -dest.y);
   cairo_pattern_set_matrix(pattern.get(), &m);
+  // A matrix that cannot be inverted fails the pattern, and a failed
+  // pattern would fail the whole context.
+  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return;
   cairo_pattern_set_filter(pattern.get(),
                            filter == Filter::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
   cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
@@ -366,6 +371,7 @@ void StyledCanvas::fillRoundRectWithBitmap(const RectF& rect, float radius, cons
   cairo_matrix_init_scale(&m, 1 / s, 1 / s);
   cairo_matrix_translate(&m, -ox, -oy);
   cairo_pattern_set_matrix(pattern.get(), &m);
+  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return;
   cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
   cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
   cairo_save(cr);

@@ -253,8 +253,7 @@ void StyledCanvas::drawLayout(const TextLayout& layout, float x, float y, const 
   setSource(cr, color);
   pango_cairo_show_layout(cr, layout.pango());
   cairo_new_path(cr);
-  const float w = layout.width(), h = layout.height();
-  record(DrawKind::Layout, {x, y + layout.top_, w, h}, {}, color);
+  if (recorder) record(DrawKind::Layout, {x, y + layout.top_, layout.width(), layout.height()}, {}, color);
 }
 
 void StyledCanvas::setLayoutCache(bool on) {

@@ -10,6 +10,15 @@
 namespace vl::test {
 namespace {
 
+// A 2 x 2 bitmap: red, green / blue, half-transparent white.
+Picture checker() {
+  Picture p;
+  p.width = 2;
+  p.height = 2;
+  p.bytes = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 128, 128, 128, 128};
+  return p;
+}
+
 TEST_F(CanvasTest, BoxesThatDrawNothing) {
   struct Case {
     RectF rect;
@@ -112,6 +121,8 @@ TEST_F(CanvasTest, DegenerateInputIsSkippedAndTheFrameGoesOn) {
   canvas.icon("close", {0, 0, 40, 40}, ".icon", nan);
   canvas.drawBitmap(bitmapFromPicture({}), {0, 0, 10, 10}, 1, Filter::Linear);
   canvas.popClip(); // without a push
+  canvas.line(0, 0, 10, 10, {1, 0, 0, 1}, -1);
+  canvas.fillRoundRectWithBitmap({0, 0, 10, 10}, nan, bitmapFromPicture(checker()), 1);
   canvas.fillRect({0, 0, 40, 40}, {0, 0, 1, 1});
   EXPECT_EQ(at(20, 20).b, 255);
   EXPECT_EQ(at(39, 39).a, 255);
@@ -160,15 +171,6 @@ TEST_F(CanvasTest, ClipsAreAliasedAndNest) {
   EXPECT_EQ(at(30, 20).a, 0); // outside the outer clip
   canvas.fillRect({0, 0, 4, 4}, {1, 1, 1, 1});
   EXPECT_EQ(at(1, 1).a, 255); // both clips gone
-}
-
-// A 2 x 2 bitmap: red, green / blue, half-transparent white.
-Picture checker() {
-  Picture p;
-  p.width = 2;
-  p.height = 2;
-  p.bytes = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 128, 128, 128, 128};
-  return p;
 }
 
 TEST_F(CanvasTest, BitmapsDrawFromASourceRectWithFilterAndOpacity) {
