@@ -195,7 +195,8 @@ public:
   // A horizontal reflection about the vertical line x = axisX.
   void mirrorAbout(float axisX);
 
-  // Aliased, axis-aligned clips, nested.
+  // Aliased, axis-aligned clips, nested. popClip also brings back the
+  // transform in force at the matching pushClip.
   void pushClip(const RectF& rect);
   void popClip();
 
