@@ -25,7 +25,6 @@ body { color: #ffffff; font-size: 12px; }
 .label-red { color: #ff0000; font-size: 14px; }
 .big { color: #ffffff; font-size: 12.5px; }
 .bold { color: #ffffff; font-weight: bold; }
-.nofont { color: #ffffff; font-size: 0px; }
 .pic-auto { background-image: url(tile.png); background-size: auto; }
 .pic-contain { background-image: url(square.png); background-size: contain; }
 .pic-cover { background-image: url(square.png); background-size: cover; }

@@ -43,10 +43,17 @@ TEST_F(CanvasTest, InstalledFontAsksTheFontConfiguration) {
 TEST_F(CanvasTest, MeasuringCountsTrailingSpacesAndFallsBack) {
   EXPECT_GT(canvas.textWidth(u"ab ", ".label"), canvas.textWidth(u"ab", ".label") + 2);
   EXPECT_GT(canvas.textWidth(u"ab", ".label"), 10);
-  // A size no font can take: 7 DIPs per UTF-16 unit.
-  EXPECT_EQ(canvas.textWidth(u"abcd", ".nofont"), 28);
-  StyledCanvas bare; // no font set-up at all
+  // Without fonts: 7 DIPs per UTF-16 unit.
+  StyledCanvas bare;
   EXPECT_EQ(bare.textWidth(u"abc", "x"), 21);
+  // A size no font can take (the sheet keeps 6 to 48, code may ask for
+  // anything) makes no format and no layout, for good.
+  css::Style none;
+  none.fontSize = 0;
+  const size_t formats = canvas.formatCount();
+  EXPECT_TRUE(canvas.layout(u"abc", none, 100, 20, Align::Left, false, false).empty());
+  EXPECT_TRUE(canvas.layout(u"abc", none, 100, 20, Align::Left, false, false).empty());
+  EXPECT_EQ(canvas.formatCount(), formats + 1);
 }
 
 TEST_F(CanvasTest, MetricsAreTheSameInDipsAtEveryDpi) {
