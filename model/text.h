@@ -21,6 +21,9 @@ std::vector<uint8_t> base64Decode(std::string_view text);
 
 // UTF-8 to UTF-16; malformed bytes become U+FFFD.
 std::u16string utf8ToWide(std::string_view text);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD. Every other unit, U+0000
+// included, is kept, so positions map one to one onto characters.
+std::string wideToUtf8(std::u16string_view text);
 
 // Cuts text to at most limit bytes without splitting a UTF-8 character.
 std::string truncateUtf8(std::string text, uint64_t limit);

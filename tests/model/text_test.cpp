@@ -100,6 +100,27 @@ TEST(TextUtf8ToWide, MalformedBytesBecomeReplacementCharacters) {
   for (const auto& [in, want] : cases) EXPECT_EQ(utf8ToWide(in), want);
 }
 
+TEST(TextWideToUtf8, RoundTripsAndMendsLoneSurrogates) {
+  const std::string R = "\xef\xbf\xbd"; // U+FFFD
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"", ""},
+      {u"\u00f1and\u00fa", "\xc3\xb1" "and\xc3\xba"},
+      {u"\u20ac", "\xe2\x82\xac"},
+      {std::u16string({0xD83D, 0xDE00}), "\xf0\x9f\x98\x80"},             // U+1F600
+      {std::u16string({0xDBFF, 0xDFFF}), "\xf4\x8f\xbf\xbf"},             // U+10FFFF
+      {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},               // NUL stays
+      {std::u16string({u'a', 0xD83D}), "a" + R},                          // high at the end
+      {std::u16string({0xDE00, u'b'}), R + "b"},                          // low alone
+      {std::u16string({0xD83D, u'x', 0xDE00}), R + "x" + R},              // split pair
+      {std::u16string({0xD83D, 0xD83D, 0xDE00}), R + "\xf0\x9f\x98\x80"}, // second high pairs
+      {std::u16string({0xDE00, 0xD83D}), R + R},                          // reversed pair
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(wideToUtf8(in), want);
+  // Every valid text survives the trip through UTF-8 and back.
+  const std::u16string mixed = u"Jugador \u00f1 \u20ac " + std::u16string({0xD83D, 0xDE00}) + u" z";
+  EXPECT_EQ(utf8ToWide(wideToUtf8(mixed)), mixed);
+}
+
 TEST(TextTruncateUtf8, CutsOnCharacterBoundaries) {
   const std::string word = "recién"; // 7 bytes, é at 4..5
   ASSERT_EQ(word.size(), 7u);
