@@ -1,5 +1,6 @@
-// The host's connections: the accept thread, one thread per member that
-// upgrades, agrees the keys and reads frames, and the intake of what a member
+// The host's connections: the accept thread, one reader thread per member
+// that upgrades, agrees the keys and reads frames, one writer thread per
+// member that drains its outgoing queue, and the intake of what a member
 // sends once its channel is ready.
 
 #include "host/ws_server.h"
@@ -8,6 +9,9 @@
 #include "transport/voice_packet.h"
 #include "transport/ws_frame.h"
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -16,12 +20,49 @@ namespace {
 
 constexpr std::string_view kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
 constexpr std::string_view kBlankLine = "\r\n\r\n";
+// A read buffer that once held a large frame is given back when it is
+// mostly empty again.
+constexpr size_t kKeepBufferBytes = 262144;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// The head of an unmasked binary frame of n payload bytes.
+size_t binaryFrameHead(uint64_t n, std::array<uint8_t, 10>& head) {
+  head[0] = 0x80 | kWsOpBinary;
+  if (n <= 125) {
+    head[1] = static_cast<uint8_t>(n);
+    return 2;
+  }
+  if (n <= 65535) {
+    head[1] = 126;
+    head[2] = static_cast<uint8_t>(n >> 8);
+    head[3] = static_cast<uint8_t>(n);
+    return 4;
+  }
+  head[1] = 127;
+  for (int i = 0; i < 8; ++i) head[2 + i] = static_cast<uint8_t>(n >> (56 - 8 * i));
+  return 10;
+}
+
+std::shared_ptr<const std::string> rawFrame(const std::vector<uint8_t>& frame) {
+  return std::make_shared<const std::string>(frame.begin(), frame.end());
+}
 
 } // namespace
 
 void WsServer::acceptLoop() {
+  // Connections displaced from the table; joined here once they finish.
+  std::vector<ConnPtr> displaced;
+  auto reap = [](std::vector<ConnPtr>& conns) {
+    std::vector<ConnPtr> done;
+    std::erase_if(conns, [&](const ConnPtr& c) {
+      if (!c->finished) return false;
+      done.push_back(c);
+      return true;
+    });
+    for (const ConnPtr& conn : done)
+      if (conn->thread.joinable()) conn->thread.join();
+  };
   while (running) {
     std::vector<ConnPtr> done;
     {
@@ -38,20 +79,50 @@ void WsServer::acceptLoop() {
     for (const ConnPtr& conn : done)
       if (conn->thread.joinable()) conn->thread.join();
     done.clear();
+    reap(displaced);
 
-    if (!listenSocket.valid()) return;
+    if (!listenSocket.valid()) break;
     const net::Wait w = listenSocket.waitReadable(kAcceptWaitMs);
     if (w == net::Wait::Timeout) continue;
     net::Endpoint peer;
     net::Socket sock = listenSocket.accept(&peer);
     if (!sock.valid()) {
-      if (!running) return;
+      if (!running) break;
       continue;
     }
+    const std::string peerIp = net::ipv4ToText(peer.ip);
     size_t count = 0;
+    ConnPtr victim;
     {
       std::lock_guard<std::mutex> lock(clientsMutex);
       count = clients.size();
+      if (count >= kMaxConnections) {
+        // A full table makes room by dropping the oldest connection that
+        // has not finished its key agreement, from the address holding the
+        // most such connections, so that idle sockets cannot keep members
+        // out. Keyed connections are never dropped for a newcomer.
+        std::map<std::string, size_t, std::less<>> unkeyed;
+        for (const auto& [session, c] : clients)
+          if (!c->channel.ready) ++unkeyed[c->peerIp];
+        size_t most = 0;
+        for (const auto& [session, c] : clients) {
+          if (c->channel.ready) continue;
+          const size_t n = unkeyed[c->peerIp];
+          if (n > most) {
+            most = n;
+            victim = c; // the table runs in session order: the oldest first
+          }
+        }
+        if (victim) {
+          clients.erase(victim->session);
+          --count;
+        }
+      }
+    }
+    if (victim) {
+      victim->open = false;
+      victim->socket.shutdown();
+      displaced.push_back(std::move(victim));
     }
     // Ended connections that are not yet reaped still count.
     if (count >= kMaxConnections) continue;
@@ -60,7 +131,7 @@ void WsServer::acceptLoop() {
     sock.setSendBuffer(kSendBufferBytes);
     sock.setNoDelay(true);
     auto conn = std::make_shared<ClientConn>();
-    conn->peerIp = net::ipv4ToText(peer.ip);
+    conn->peerIp = peerIp;
     conn->socket = std::move(sock);
     {
       std::lock_guard<std::mutex> lock(stateMutex);
@@ -71,11 +142,135 @@ void WsServer::acceptLoop() {
     clients[conn->session] = conn;
     conn->thread = std::thread([this, conn] { clientLoop(conn); });
   }
+  // Shut down already; they end without the server.
+  for (const ConnPtr& conn : displaced)
+    if (conn->thread.joinable()) conn->thread.join();
 }
 
 void WsServer::clientLoop(const ConnPtr& conn) {
+  conn->writer = std::thread([this, conn] { writerLoop(*conn); });
   serveClient(conn);
+  {
+    std::lock_guard<std::mutex> lock(conn->outbox.mutex);
+    conn->outbox.stop = true;
+    conn->outbox.wake.notify_all();
+  }
+  conn->writer.join();
   conn->finished = true;
+}
+
+bool WsServer::enqueue(ClientConn& conn, Outgoing item) {
+  if (!conn.open || !conn.socket.valid() || !item.bytes) return false;
+  Outbox& box = conn.outbox;
+  bool slow = false;
+  {
+    std::lock_guard<std::mutex> lock(box.mutex);
+    if (box.stop || box.drain) return false;
+    if (box.bytes + item.bytes->size() > kMaxQueuedBytes) {
+      // What it could not take is let go at once.
+      slow = true;
+      box.stop = true;
+      box.items.clear();
+      box.bytes = 0;
+    } else {
+      box.bytes += item.bytes->size();
+      box.items.push_back(std::move(item));
+    }
+    box.wake.notify_all();
+  }
+  if (slow) {
+    conn.open = false;
+    conn.socket.shutdown();
+  }
+  return !slow;
+}
+
+void WsServer::beginWelcome(ClientConn& conn) {
+  std::lock_guard<std::mutex> lock(conn.outbox.mutex);
+  conn.outbox.holding = true;
+  conn.outbox.beforeWelcome = conn.outbox.items.size();
+}
+
+void WsServer::finishWelcome(ClientConn& conn, const Message& welcome) {
+  Outbox& box = conn.outbox;
+  bool slow = false;
+  {
+    std::lock_guard<std::mutex> lock(box.mutex);
+    box.holding = false;
+    const size_t n = welcome.bytes ? welcome.bytes->size() : 0;
+    if (conn.open && conn.socket.valid() && welcome.bytes && !box.stop && !box.drain) {
+      if (box.bytes + n > kMaxQueuedBytes) {
+        slow = true;
+        box.stop = true;
+        box.items.clear();
+        box.bytes = 0;
+      } else {
+        const auto at = box.items.begin() +
+                        static_cast<std::ptrdiff_t>(std::min(box.beforeWelcome, box.items.size()));
+        box.items.insert(at, Outgoing{welcome.kind, welcome.bytes});
+        box.bytes += n;
+      }
+    }
+    box.beforeWelcome = 0;
+    box.wake.notify_all();
+  }
+  if (slow) {
+    conn.open = false;
+    conn.socket.shutdown();
+  }
+}
+
+void WsServer::writerLoop(ClientConn& conn) {
+  Outbox& box = conn.outbox;
+  std::vector<uint8_t> sealed;
+  for (;;) {
+    Outgoing item;
+    {
+      std::unique_lock<std::mutex> lock(box.mutex);
+      auto takeable = [&] { return !box.items.empty() && (!box.holding || box.beforeWelcome > 0); };
+      box.wake.wait(lock, [&] {
+        return box.stop || takeable() || (box.drain && box.items.empty() && !box.holding);
+      });
+      if (box.stop) break;
+      if (!takeable()) {
+        // Drained: the stopping server's last word was written.
+        conn.open = false;
+        conn.socket.shutdown();
+        break;
+      }
+      item = std::move(box.items.front());
+      box.items.pop_front();
+      box.bytes -= item.bytes->size();
+      if (box.holding) --box.beforeWelcome;
+    }
+    bool ok = true;
+    if (item.kind == 0) {
+      ok = conn.socket.sendAll(item.bytes->data(), item.bytes->size(), kSendPiece);
+    } else {
+      // A channel that is not ready sends nothing; the connection stays.
+      if (!conn.channel.seal(item.kind, reinterpret_cast<const uint8_t*>(item.bytes->data()),
+                             item.bytes->size(), sealed))
+        continue;
+      item.bytes.reset();
+      std::array<uint8_t, 10> head{};
+      const size_t headLen = binaryFrameHead(sealed.size(), head);
+      ok = conn.socket.sendAll(head.data(), headLen, kSendPiece) &&
+           conn.socket.sendAll(sealed.data(), sealed.size(), kSendPiece);
+      if (sealed.capacity() > kKeepBufferBytes) std::vector<uint8_t>().swap(sealed);
+    }
+    if (!ok) {
+      // The reader ends the connection.
+      conn.open = false;
+      conn.socket.shutdown();
+      break;
+    }
+  }
+  std::lock_guard<std::mutex> lock(box.mutex);
+  box.stop = true;
+  box.items.clear();
+  box.bytes = 0;
+  box.done = true;
+  box.wake.notify_all();
 }
 
 void WsServer::serveClient(const ConnPtr& conn) {
@@ -122,12 +317,9 @@ void WsServer::serveClient(const ConnPtr& conn) {
   const std::string reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
                             "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
                             accept + "\r\n\r\n";
-  bool sent = false;
-  {
-    std::lock_guard<std::mutex> lock(conn->sendMutex);
-    sent = sock.sendAll(reply, kSendPiece);
-  }
-  if (!sent) {
+  // Nothing is queued for a connection before its keys are agreed, so the
+  // reader may write this itself.
+  if (!sock.sendAll(reply, kSendPiece)) {
     disconnectClient(conn);
     return;
   }
@@ -136,7 +328,9 @@ void WsServer::serveClient(const ConnPtr& conn) {
   const int64_t upgradedAt = clock.monotonicMs();
   int64_t lastBytesAt = upgradedAt;
   std::vector<uint8_t> buffer;
-  while (running && conn->open) {
+  // A stopping server ends every connection itself once its queue is
+  // written; until then nothing more is handled.
+  while (conn->open) {
     const int64_t now = clock.monotonicMs();
     if (now - lastBytesAt > idleTimeoutMs) break;
     if (!conn->channel.ready && now - upgradedAt > kReadyWithinMs) break;
@@ -146,6 +340,7 @@ void WsServer::serveClient(const ConnPtr& conn) {
     if (r.status == net::Io::Timeout) continue;
     if (!r.ok() || r.bytes == 0) break;
     lastBytesAt = clock.monotonicMs();
+    if (!running) continue;
     buffer.insert(buffer.end(), piece, piece + r.bytes);
     takeFrames(conn, buffer);
   }
@@ -163,21 +358,18 @@ void WsServer::takeFrames(const ConnPtr& conn, std::vector<uint8_t>& buffer) {
       conn->open = false;
       return;
     }
+    // At most the frame and one opened copy of it are held: a buffer that
+    // carried a large frame goes back as soon as it is mostly empty.
+    if (buffer.capacity() > kKeepBufferBytes && buffer.size() < buffer.capacity() / 4)
+      buffer = std::vector<uint8_t>(buffer.begin(), buffer.end());
     switch (frame.opcode) {
     case kWsOpBinary:
-      if (!receive(conn, frame.payload)) conn->open = false;
+      if (!receive(conn, std::move(frame.payload))) conn->open = false;
       break;
-    case kWsOpPing: {
-      const std::vector<uint8_t> pong =
-          encodeWsFrame(kWsOpPong, frame.payload.data(), frame.payload.size(), false);
-      if (!conn->open) break;
-      std::lock_guard<std::mutex> lock(conn->sendMutex);
-      if (conn->socket.valid() && !conn->socket.sendAll(pong.data(), pong.size(), kSendPiece)) {
-        conn->open = false;
-        conn->socket.shutdown();
-      }
+    case kWsOpPing:
+      (void)enqueue(*conn, Outgoing{0, rawFrame(encodeWsFrame(kWsOpPong, frame.payload.data(),
+                                                              frame.payload.size(), false))});
       break;
-    }
     default:
       // Text, continuation, close, pong and reserved opcodes end it.
       conn->open = false;
@@ -186,7 +378,7 @@ void WsServer::takeFrames(const ConnPtr& conn, std::vector<uint8_t>& buffer) {
   }
 }
 
-bool WsServer::receive(const ConnPtr& conn, const std::vector<uint8_t>& payload) {
+bool WsServer::receive(const ConnPtr& conn, std::vector<uint8_t> payload) {
   SecureChannel& channel = conn->channel;
   if (!channel.ready && conn->replySent)
     return hostCheckProof(channel, payload.data(), payload.size());
@@ -195,24 +387,21 @@ bool WsServer::receive(const ConnPtr& conn, const std::vector<uint8_t>& payload)
     std::vector<uint8_t> answer;
     if (!hostAnswerHello(channel, payload.data(), payload.size(), houseKey, answer)) return false;
     conn->replySent = true;
-    const std::vector<uint8_t> frame = encodeWsFrame(kWsOpBinary, answer.data(), answer.size(), false);
-    std::lock_guard<std::mutex> lock(conn->sendMutex);
-    if (!conn->open || !conn->socket.valid()) return false;
-    if (!conn->socket.sendAll(frame.data(), frame.size(), kSendPiece)) {
-      conn->open = false;
-      conn->socket.shutdown();
-      return false;
-    }
-    return true;
+    return enqueue(*conn, Outgoing{0, rawFrame(encodeWsFrame(kWsOpBinary, answer.data(),
+                                                            answer.size(), false))});
   }
 
   uint8_t kind = 0;
   std::vector<uint8_t> body;
   if (!openStreamMessage(channel, payload.data(), payload.size(), kind, body)) return false;
-  if (kind == kKindText)
-    handleTextMessage(conn, std::string(body.begin(), body.end()));
-  else
+  std::vector<uint8_t>().swap(payload);
+  if (kind == kKindText) {
+    std::string text(body.begin(), body.end());
+    std::vector<uint8_t>().swap(body);
+    handleTextMessage(conn, text);
+  } else {
     intakeBinary(conn, body);
+  }
   return true;
 }
 

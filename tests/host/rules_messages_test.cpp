@@ -243,7 +243,7 @@ TEST(RulesMessages, PresenceTypingAndNudges) {
   b.clear();
 
   // Presence raises the version but never writes the file.
-  const std::string fileBefore = test::readFile(host.savePath());
+  const std::string fileBefore = host.savedText();
   const uint64_t version = host.house().stateVersion;
   JsonValue muted = msgOf("PRESENCE_DELTA");
   muted["muted"] = true;
@@ -251,7 +251,7 @@ TEST(RulesMessages, PresenceTypingAndNudges) {
   ASSERT_TRUE(b.waitType("USER_UPDATE"));
   EXPECT_TRUE(b.last("USER_UPDATE").get("user").get("muted").boolOr(false));
   EXPECT_EQ(host.house().stateVersion, version + 1);
-  EXPECT_EQ(test::readFile(host.savePath()), fileBefore);
+  EXPECT_EQ(host.savedText(), fileBefore);
   const UserState ana = host.user("a");
   EXPECT_EQ(ana.label, "En casa");
   EXPECT_FALSE(ana.deafened);
@@ -346,7 +346,7 @@ TEST(RulesMessages, AChangeSavesThePrettyDocumentAtomically) {
     std::lock_guard<std::mutex> l(host.server.stateMutex);
     expected = host.server.state.savedJson().dump(true);
   }
-  EXPECT_EQ(test::readFile(host.savePath()), expected);
+  EXPECT_EQ(host.savedText(), expected);
   EXPECT_FALSE(fs::exists(host.savePath().string() + ".tmp"));
   EXPECT_NE(expected.find('\n'), std::string::npos);
   const JsonValue doc = host.savedFile();
