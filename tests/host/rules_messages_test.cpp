@@ -203,9 +203,13 @@ TEST(RulesMessages, OpenTypesWorkBeforeHelloAndWelcomedOnlyOnesFallThrough) {
   ping["ts"] = 77;
   ASSERT_TRUE(stranger.send(ping));
   ASSERT_TRUE(stranger.send(msgOf("PING")));
-  ASSERT_TRUE(stranger.waitType("PONG", 2));
-  EXPECT_EQ(stranger.ofType("PONG")[0].get("ts").numberOr(0), 77);
-  EXPECT_TRUE(stranger.ofType("PONG")[1].get("ts").isNull());
+  // Only a number comes back: a member's text is never echoed.
+  ASSERT_TRUE(stranger.send(std::string(R"({"type":"PING","ts":"77"})")));
+  ASSERT_TRUE(stranger.send(std::string(R"({"type":"PING","ts":{"a":[1,2]}})")));
+  ASSERT_TRUE(stranger.waitType("PONG", 4));
+  const auto pongs = stranger.ofType("PONG");
+  EXPECT_EQ(pongs[0].get("ts").numberOr(0), 77);
+  for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(pongs[i].get("ts").isNull()) << i;
 
   for (const char* t : {"EMOTE", "SOUND", "FILE_GET", "MATCH_NEW", "STREAM_WATCH", "BOT_SET",
                         "BOT_DEL"})
