@@ -77,6 +77,36 @@ void cleanPeerJson(JsonValue& v) {
   }
 }
 
+void squeezeControlRuns(std::string& json) {
+  auto dropped = [](unsigned char c) { return c < 0x20 && c != '\t' && c != '\n'; };
+  bool inString = false;
+  bool escaped = false;
+  bool lastDropped = false;
+  size_t out = 0;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const auto c = static_cast<unsigned char>(json[i]);
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      } else if (dropped(c)) {
+        if (lastDropped) continue;
+        lastDropped = true;
+        json[out++] = static_cast<char>(c);
+        continue;
+      }
+    } else if (c == '"') {
+      inString = true;
+    }
+    lastDropped = false;
+    json[out++] = static_cast<char>(c);
+  }
+  json.resize(out);
+}
+
 void trimStats(std::map<std::string, PlayerStats>& stats, size_t keep) {
   while (stats.size() > keep) {
     auto fewest = stats.begin();

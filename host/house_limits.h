@@ -25,6 +25,13 @@ inline constexpr size_t kMaxStatsEntries = 256;
 // of the one that came later in key order.
 void cleanPeerJson(JsonValue& v);
 
+// Shortens, in place, every run of raw C0 control bytes (tab and line feed
+// apart) inside the strings of a JSON text to its first byte. cleanPeerJson
+// drops them all the same, and one breaks a UTF-8 sequence as well as many,
+// so what comes out of the cleaning does not change; the parse just never
+// holds a long run of them.
+void squeezeControlRuns(std::string& json);
+
 // Drops the entries with the fewest games played (the first in id order
 // among equals) until at most `keep` remain.
 void trimStats(std::map<std::string, PlayerStats>& stats, size_t keep);

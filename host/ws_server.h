@@ -314,6 +314,7 @@ private:
   void saveLoop();
   void writePending(std::unique_lock<std::mutex>& lock);
   void stopSaveWriter();
+  bool receiveFrame(const ConnPtr& conn, const uint8_t* payload, size_t length);
   void intakeBinary(const ConnPtr& conn, const std::vector<uint8_t>& body);
   void installOwnRules();
   void installPlay();

@@ -44,6 +44,64 @@ size_t binaryFrameHead(uint64_t n, std::array<uint8_t, 10>& head) {
   return 10;
 }
 
+// The head of the frame at the front of data, read in place. 0: more bytes
+// are needed (size is the whole frame's once the head is in, else 0); -1:
+// the payload is over limit (decided from the head alone); 1: the frame is
+// whole.
+struct FrameHead {
+  uint8_t opcode = 0;
+  bool masked = false;
+  uint8_t mask[4] = {0, 0, 0, 0};
+  size_t payload = 0;
+  size_t size = 0; // head and payload
+};
+
+int peekFrame(const uint8_t* b, size_t have, uint64_t limit, FrameHead& h) {
+  h = FrameHead();
+  if (have < 2) return 0;
+  h.opcode = b[0] & 0x0F;
+  h.masked = (b[1] & 0x80) != 0;
+  const uint8_t code = b[1] & 0x7F;
+  size_t at = 2;
+  uint64_t len = code;
+  if (code == 126) {
+    if (have < 4) return 0;
+    len = (uint64_t{b[2]} << 8) | b[3];
+    at = 4;
+  } else if (code == 127) {
+    if (have < 10) return 0;
+    len = 0;
+    for (int i = 2; i < 10; ++i) len = (len << 8) | b[i];
+    at = 10;
+  }
+  if (len > limit) return -1;
+  if (h.masked) {
+    if (have < at + 4) return 0;
+    std::copy(b + at, b + at + 4, h.mask);
+    at += 4;
+  }
+  h.payload = static_cast<size_t>(len);
+  h.size = at + h.payload;
+  return have >= h.size ? 1 : 0;
+}
+
+// A sealed stream message opened into a text: the rule of openStreamMessage
+// (nothing of 16 bytes or fewer, the counter moves only on success).
+bool openSealed(SecureChannel& channel, const uint8_t* payload, size_t length, uint8_t& kind,
+                std::string& body) {
+  body.clear();
+  if (!channel.ready || payload == nullptr || length <= kTagSize) return false;
+  const size_t n = length - kTagSize;
+  body.resize(n - 1);
+  if (!channel.receiveCipher.open(channel.receiveCounter, payload, n, &kind, 1,
+                                  reinterpret_cast<uint8_t*>(body.data()))) {
+    body.clear();
+    return false;
+  }
+  ++channel.receiveCounter;
+  return true;
+}
+
 std::shared_ptr<const std::string> rawFrame(const std::vector<uint8_t>& frame) {
   return std::make_shared<const std::string>(frame.begin(), frame.end());
 }
@@ -349,26 +407,31 @@ void WsServer::serveClient(const ConnPtr& conn) {
 }
 
 void WsServer::takeFrames(const ConnPtr& conn, std::vector<uint8_t>& buffer) {
+  size_t used = 0; // bytes of whole frames handled, dropped at the end
   while (conn->open) {
-    WsFrame frame;
-    const int r = tryDecodeWsFrame(buffer, frame,
-                                   conn->welcomed ? kPayloadWelcomed : kPayloadBeforeWelcome);
-    if (r == 0) return;
+    FrameHead head;
+    const int r = peekFrame(buffer.data() + used, buffer.size() - used,
+                            conn->welcomed ? kPayloadWelcomed : kPayloadBeforeWelcome, head);
     if (r < 0) {
       conn->open = false;
-      return;
+      break;
     }
-    // At most the frame and one opened copy of it are held: a buffer that
-    // carried a large frame goes back as soon as it is mostly empty.
-    if (buffer.capacity() > kKeepBufferBytes && buffer.size() < buffer.capacity() / 4)
-      buffer = std::vector<uint8_t>(buffer.begin(), buffer.end());
-    switch (frame.opcode) {
+    if (r == 0) {
+      // Room for the whole frame (and one more read) at once: a large frame
+      // is never copied while it grows.
+      if (head.size > 0 && used == 0) buffer.reserve(head.size + 4096);
+      break;
+    }
+    uint8_t* payload = buffer.data() + used + head.size - head.payload;
+    if (head.masked)
+      for (size_t i = 0; i < head.payload; ++i) payload[i] ^= head.mask[i & 3];
+    used += head.size;
+    switch (head.opcode) {
     case kWsOpBinary:
-      if (!receive(conn, std::move(frame.payload))) conn->open = false;
+      if (!receiveFrame(conn, payload, head.payload)) conn->open = false;
       break;
     case kWsOpPing:
-      (void)enqueue(*conn, Outgoing{0, rawFrame(encodeWsFrame(kWsOpPong, frame.payload.data(),
-                                                              frame.payload.size(), false))});
+      (void)enqueue(*conn, Outgoing{0, rawFrame(encodeWsFrame(kWsOpPong, payload, head.payload, false))});
       break;
     default:
       // Text, continuation, close, pong and reserved opcodes end it.
@@ -376,31 +439,37 @@ void WsServer::takeFrames(const ConnPtr& conn, std::vector<uint8_t>& buffer) {
       break;
     }
   }
+  if (used > 0) buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
+  // A buffer that carried a large frame goes back once it is empty.
+  if (buffer.empty() && buffer.capacity() > kKeepBufferBytes) std::vector<uint8_t>().swap(buffer);
 }
 
 bool WsServer::receive(const ConnPtr& conn, std::vector<uint8_t> payload) {
+  return receiveFrame(conn, payload.data(), payload.size());
+}
+
+bool WsServer::receiveFrame(const ConnPtr& conn, const uint8_t* payload, size_t length) {
   SecureChannel& channel = conn->channel;
-  if (!channel.ready && conn->replySent)
-    return hostCheckProof(channel, payload.data(), payload.size());
+  if (!channel.ready && conn->replySent) return hostCheckProof(channel, payload, length);
 
   if (!channel.ready) {
     std::vector<uint8_t> answer;
-    if (!hostAnswerHello(channel, payload.data(), payload.size(), houseKey, answer)) return false;
+    if (!hostAnswerHello(channel, payload, length, houseKey, answer)) return false;
     conn->replySent = true;
     return enqueue(*conn, Outgoing{0, rawFrame(encodeWsFrame(kWsOpBinary, answer.data(),
                                                             answer.size(), false))});
   }
 
+  // Opened straight into the text the rules read: reading holds the frame
+  // and this one copy.
   uint8_t kind = 0;
-  std::vector<uint8_t> body;
-  if (!openStreamMessage(channel, payload.data(), payload.size(), kind, body)) return false;
-  std::vector<uint8_t>().swap(payload);
+  std::string body;
+  if (!openSealed(channel, payload, length, kind, body)) return false;
   if (kind == kKindText) {
-    std::string text(body.begin(), body.end());
-    std::vector<uint8_t>().swap(body);
-    handleTextMessage(conn, text);
+    squeezeControlRuns(body);
+    handleTextMessage(conn, body);
   } else {
-    intakeBinary(conn, body);
+    intakeBinary(conn, std::vector<uint8_t>(body.begin(), body.end()));
   }
   return true;
 }
