@@ -11,6 +11,10 @@
 #include "platform/paths.h"
 #include "transport/ws_frame.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +56,18 @@ std::string typeOnly(std::string_view type) {
 }
 
 constexpr int kListenBacklog = 4096;
+
+// Members' frames and the replies to them come and go in blocks of up to
+// 2 MiB on a hundred threads. glibc's sliding threshold moves such blocks
+// into per-thread heaps that stay resident long after they are freed (a
+// flood raised a host past half a gigabyte that way); a fixed threshold
+// maps them and gives them back on free.
+void keepLargeBlocksMapped() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] { (void)mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+#endif
+}
 
 uint64_t plusOne(uint64_t v) { return v == std::numeric_limits<uint64_t>::max() ? v : v + 1; }
 
@@ -164,6 +180,7 @@ bool WsServer::start(uint16_t tcpPort, uint16_t discovery, const HouseState* ini
                      const std::string& savePath, uint16_t voice, const std::string& host,
                      const std::string& key) {
   stop();
+  keepLargeBlocksMapped();
   port = tcpPort;
   discoveryPort = discovery;
   voicePort = voice;

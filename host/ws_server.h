@@ -315,6 +315,7 @@ private:
   void writePending(std::unique_lock<std::mutex>& lock);
   void stopSaveWriter();
   bool receiveFrame(const ConnPtr& conn, const uint8_t* payload, size_t length);
+  void handleOpened(const ConnPtr& conn, uint8_t kind, std::string& body);
   void intakeBinary(const ConnPtr& conn, const std::vector<uint8_t>& body);
   void installOwnRules();
   void installPlay();

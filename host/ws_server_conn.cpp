@@ -427,9 +427,25 @@ void WsServer::takeFrames(const ConnPtr& conn, std::vector<uint8_t>& buffer) {
       for (size_t i = 0; i < head.payload; ++i) payload[i] ^= head.mask[i & 3];
     used += head.size;
     switch (head.opcode) {
-    case kWsOpBinary:
-      if (!receiveFrame(conn, payload, head.payload)) conn->open = false;
+    case kWsOpBinary: {
+      if (!conn->channel.ready) {
+        if (!receiveFrame(conn, payload, head.payload)) conn->open = false;
+        break;
+      }
+      uint8_t kind = 0;
+      std::string body;
+      if (!openSealed(conn->channel, payload, head.payload, kind, body)) {
+        conn->open = false;
+        break;
+      }
+      // The frame is let go before the message is handled: reading holds
+      // the frame and one opened copy, never both while a rule runs.
+      buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
+      used = 0;
+      if (buffer.empty() && buffer.capacity() > kKeepBufferBytes) std::vector<uint8_t>().swap(buffer);
+      handleOpened(conn, kind, body);
       break;
+    }
     case kWsOpPing:
       (void)enqueue(*conn, Outgoing{0, rawFrame(encodeWsFrame(kWsOpPong, payload, head.payload, false))});
       break;
@@ -460,18 +476,21 @@ bool WsServer::receiveFrame(const ConnPtr& conn, const uint8_t* payload, size_t 
                                                             answer.size(), false))});
   }
 
-  // Opened straight into the text the rules read: reading holds the frame
-  // and this one copy.
   uint8_t kind = 0;
   std::string body;
   if (!openSealed(channel, payload, length, kind, body)) return false;
+  handleOpened(conn, kind, body);
+  return true;
+}
+
+void WsServer::handleOpened(const ConnPtr& conn, uint8_t kind, std::string& body) {
   if (kind == kKindText) {
     squeezeControlRuns(body);
+    if (body.capacity() > kKeepBufferBytes && body.size() < body.capacity() / 2) body.shrink_to_fit();
     handleTextMessage(conn, body);
   } else {
     intakeBinary(conn, std::vector<uint8_t>(body.begin(), body.end()));
   }
-  return true;
 }
 
 void WsServer::intakeBinary(const ConnPtr& conn, const std::vector<uint8_t>& body) {

@@ -246,9 +246,12 @@ TEST(HostProcess, HostileMembersNeitherGrowTheHostNorHoldUpAnHonestOne) {
     prefix += std::string(size - prefix.size() - 2, fill);
     return prefix + "\"}";
   };
+  const std::string fileGet = R"({"type":"FILE_GET","hash":")" + hash + "\"}";
   const std::vector<std::string> bodies = {
       padded(R"({"type":"PING","ts":")", 1040000, '\x01'),
       padded(R"({"type":"CHAT_SEND","channel":"memes","text":"hola)", most, '\x02'),
+      fileGet,
+      fileGet,
       padded(R"({"type":"FILE_GET","hash":")" + hash + R"(","x":")", most, '\x03'),
       padded(R"({"type":"PING","ts":")", most, '\x1b'),
   };
@@ -260,7 +263,7 @@ TEST(HostProcess, HostileMembersNeitherGrowTheHostNorHoldUpAnHonestOne) {
   for (int i = 0; i < kHostile; ++i)
     hostile.emplace_back([&, i] {
       bool counted = false;
-      for (size_t k = static_cast<size_t>(i); !stop; ++renewals) {
+      for (size_t k = static_cast<size_t>(i); !stop;) {
         test::RawPeer peer(host.port, "127.0.0.1", 4096);
         if (!peer.sock.valid() || !peer.upgrade("", 2000) || !peer.handshake(kKey, 2000)) {
           std::this_thread::sleep_for(10ms); // the table is full for now
@@ -276,6 +279,7 @@ TEST(HostProcess, HostileMembersNeitherGrowTheHostNorHoldUpAnHonestOne) {
         }
         while (!stop && peer.sendText(bodies[k++ % bodies.size()])) {
         }
+        if (!stop) ++renewals; // the host dropped it: a slow reader
       }
     });
   struct Joiner {
@@ -306,7 +310,7 @@ TEST(HostProcess, HostileMembersNeitherGrowTheHostNorHoldUpAnHonestOne) {
   }
   stop = true;
   const int64_t peak = host.peakKb();
-  std::printf("%d hostile members, %d connections in all; host peak resident %lld KiB\n", kHostile,
+  std::printf("%d hostile members, dropped %d times; host peak resident %lld KiB\n", kHostile,
               renewals.load(), static_cast<long long>(peak));
   EXPECT_TRUE(honest.client.isConnected());
 #ifdef VL_PLAIN_BUILD
