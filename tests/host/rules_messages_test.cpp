@@ -2,8 +2,11 @@
 
 #include "model/map_grid.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vl {
@@ -358,6 +361,57 @@ TEST(RulesMessages, AChangeSavesThePrettyDocumentAtomically) {
   EXPECT_EQ(doc.get("mapVersion").numberOr(0), 2);
   // Members are presence: never saved.
   EXPECT_FALSE(doc.has("users"));
+}
+
+// Saves run on their own writer, one copy per write, coalescing changes
+// that come faster than the disk; the file after stop() is the final state.
+TEST(RulesMessages, StopLeavesTheFinalStateOfABurstOnDisk) {
+  RulesHost host;
+  ASSERT_TRUE(host.start());
+  std::vector<std::unique_ptr<RulesMember>> members;
+  for (int i = 0; i < 4; ++i) {
+    members.push_back(std::make_unique<RulesMember>());
+    ASSERT_TRUE(members.back()->join(host, "m" + std::to_string(i), "M" + std::to_string(i)));
+  }
+  const uint64_t writesBefore = host.server.saveWrites;
+  constexpr int kLines = 60;
+  std::vector<std::thread> burst;
+  for (int i = 0; i < 4; ++i)
+    burst.emplace_back([&, i] {
+      RulesMember& m = *members[static_cast<size_t>(i)];
+      for (int k = 0; k < kLines; ++k) {
+        JsonValue chat = msgOf("CHAT_SEND");
+        chat["channel"] = std::string(kChatChannels()[static_cast<size_t>(i)]);
+        chat["text"] = "m" + std::to_string(i) + " " + std::to_string(k);
+        EXPECT_TRUE(m.send(chat));
+        if (k % 10 == 0) {
+          JsonValue note = msgOf("FRIDGE_ADD");
+          note["text"] = "nota " + std::to_string(i) + " " + std::to_string(k);
+          EXPECT_TRUE(m.send(note));
+        }
+      }
+    });
+  for (std::thread& t : burst) t.join();
+  // Half of what was sent is in; the rest may be handled or not by the stop.
+  ASSERT_TRUE(members[0]->waitType("CHAT_MSG", 2 * kLines));
+  host.server.stop();
+  const HouseState after = host.house();
+  // The members' leaving raised the version without a save; everything
+  // else is the final state.
+  JsonValue file;
+  ASSERT_TRUE(JsonValue::parse(test::readFile(host.savePath()), file));
+  JsonValue last = after.savedJson();
+  EXPECT_LE(file.get("stateVersion").numberOr(0), last.get("stateVersion").numberOr(0));
+  file["stateVersion"] = 0;
+  last["stateVersion"] = 0;
+  EXPECT_TRUE(file == last) << "the file is not the final state";
+  EXPECT_GE(after.chat.size(), 2u * kLines);
+  const uint64_t writes = host.server.saveWrites - writesBefore;
+  std::printf("%zu changes on disk in %llu writes (%llu bytes in all)\n", after.chat.size(),
+              static_cast<unsigned long long>(writes),
+              static_cast<unsigned long long>(host.server.saveBytes.load()));
+  EXPECT_GE(writes, 1u);
+  EXPECT_FALSE(fs::exists(host.savePath().string() + ".tmp"));
 }
 
 } // namespace
