@@ -46,6 +46,29 @@ void BM_SavedJsonAndDumpOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SavedJsonAndDumpOnly)->Unit(benchmark::kMillisecond);
 
+// What the save writer copies under the state lock, and builds and writes
+// outside it, for the largest house the host keeps.
+void BM_CopyLargestLegalHouse(benchmark::State& state) {
+  const vl::HouseState h = vl::bench::largestLegalHouse();
+  for (auto _ : state) {
+    vl::HouseState copy = h;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_CopyLargestLegalHouse)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildLargestLegalHouseSave(benchmark::State& state) {
+  const vl::HouseState h = vl::bench::largestLegalHouse();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = h.savedJson().dump(true, 0);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_BuildLargestLegalHouseSave)->Unit(benchmark::kMillisecond);
+
 void BM_FindPathWorstCase(benchmark::State& state) {
   const vl::MapGrid& g = vl::MapGrid::instance();
   // Both ends inside walls (two nearest-tile scans) and opposite corners of the plan.

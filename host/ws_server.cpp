@@ -256,9 +256,10 @@ void WsServer::stop() {
     conn->outbox.wake.notify_all();
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainOnStopMs);
-  for (auto& [session, conn] : all) {
-    std::unique_lock<std::mutex> lock(conn->outbox.mutex);
-    conn->outbox.wake.wait_until(lock, deadline, [&] { return conn->outbox.done; });
+  for (auto& entry : all) {
+    Outbox& box = entry.second->outbox;
+    std::unique_lock<std::mutex> lock(box.mutex);
+    box.wake.wait_until(lock, deadline, [&box] { return box.done; });
   }
   for (auto& [session, conn] : all) {
     conn->open = false;
