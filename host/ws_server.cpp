@@ -312,11 +312,16 @@ void WsServer::writePending(std::unique_lock<std::mutex>& lock) {
   saveBusy = true;
   lock.unlock();
   if (write) {
-    const std::string text = copy.savedJson().dump(true);
-    if (writeFileAtomic(path, text)) {
+    // The text is built in the same buffer every time: a large house is
+    // not allocated anew for each write.
+    saveText.clear();
+    copy.savedJson().dumpInto(saveText, true, 0);
+    if (writeFileAtomic(path, saveText)) {
       ++saveWrites;
-      saveBytes += text.size();
+      saveBytes += saveText.size();
     }
+    // Freed here, not under the lock.
+    copy = HouseState();
   }
   lock.lock();
   saveBusy = false;

@@ -305,6 +305,8 @@ public:
   Handlers handlers;
 
 private:
+  // The save writer's text, used by whoever holds saveBusy.
+  std::string saveText;
   void loadHouseLocked(const HouseState* initial);
   void acceptLoop();
   void clientLoop(const ConnPtr& conn);
