@@ -23,6 +23,8 @@ constexpr std::string_view kBlankLine = "\r\n\r\n";
 // A read buffer that once held a large frame is given back when it is
 // mostly empty again.
 constexpr size_t kKeepBufferBytes = 262144;
+// Queued messages up to this many bytes leave in one write.
+constexpr size_t kBatchBytes = 65536;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -280,9 +282,11 @@ void WsServer::finishWelcome(ClientConn& conn, const Message& welcome) {
 
 void WsServer::writerLoop(ClientConn& conn) {
   Outbox& box = conn.outbox;
+  std::vector<Outgoing> taken;
   std::vector<uint8_t> sealed;
+  std::vector<uint8_t> batch;
   for (;;) {
-    Outgoing item;
+    taken.clear();
     {
       std::unique_lock<std::mutex> lock(box.mutex);
       auto takeable = [&] { return !box.items.empty() && (!box.holding || box.beforeWelcome > 0); };
@@ -296,15 +300,23 @@ void WsServer::writerLoop(ClientConn& conn) {
         conn.socket.shutdown();
         break;
       }
-      item = std::move(box.items.front());
-      box.items.pop_front();
-      box.bytes -= item.bytes->size();
-      if (box.holding) --box.beforeWelcome;
+      // Small messages that wait together go out in one write.
+      size_t bytes = 0;
+      while (takeable() && (taken.empty() || bytes + box.items.front().bytes->size() <= kBatchBytes)) {
+        bytes += box.items.front().bytes->size();
+        box.bytes -= box.items.front().bytes->size();
+        taken.push_back(std::move(box.items.front()));
+        box.items.pop_front();
+        if (box.holding) --box.beforeWelcome;
+      }
     }
     bool ok = true;
-    if (item.kind == 0) {
-      ok = conn.socket.sendAll(item.bytes->data(), item.bytes->size(), kSendPiece);
-    } else {
+    batch.clear();
+    for (Outgoing& item : taken) {
+      if (item.kind == 0) {
+        batch.insert(batch.end(), item.bytes->begin(), item.bytes->end());
+        continue;
+      }
       // A channel that is not ready sends nothing; the connection stays.
       if (!conn.channel.seal(item.kind, reinterpret_cast<const uint8_t*>(item.bytes->data()),
                              item.bytes->size(), sealed))
@@ -312,10 +324,20 @@ void WsServer::writerLoop(ClientConn& conn) {
       item.bytes.reset();
       std::array<uint8_t, 10> head{};
       const size_t headLen = binaryFrameHead(sealed.size(), head);
-      ok = conn.socket.sendAll(head.data(), headLen, kSendPiece) &&
+      batch.insert(batch.end(), head.begin(), head.begin() + static_cast<std::ptrdiff_t>(headLen));
+      if (sealed.size() <= kBatchBytes) {
+        batch.insert(batch.end(), sealed.begin(), sealed.end());
+        continue;
+      }
+      // A large message is written from its own buffer.
+      ok = conn.socket.sendAll(batch.data(), batch.size(), kSendPiece) &&
            conn.socket.sendAll(sealed.data(), sealed.size(), kSendPiece);
-      if (sealed.capacity() > kKeepBufferBytes) std::vector<uint8_t>().swap(sealed);
+      batch.clear();
+      if (!ok) break;
     }
+    if (ok && !batch.empty()) ok = conn.socket.sendAll(batch.data(), batch.size(), kSendPiece);
+    if (sealed.capacity() > kKeepBufferBytes) std::vector<uint8_t>().swap(sealed);
+    if (batch.capacity() > kKeepBufferBytes) std::vector<uint8_t>().swap(batch);
     if (!ok) {
       // The reader ends the connection.
       conn.open = false;
