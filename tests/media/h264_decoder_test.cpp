@@ -164,7 +164,11 @@ TEST(H264Decoder, DamagedOrOversizedStreamsFail) {
   H264Encoder big;
   ASSERT_TRUE(test::openSoftware(big, 2592, 1440, 30, 5'000'000));
   std::vector<EncodedFrame> bigFrames;
-  ASSERT_TRUE(test::encodePicture(big, test::nv12Of(test::smoothPicture(2592, 1440, 0)), true, bigFrames));
+  Nv12 gray;
+  gray.width = 2592;
+  gray.height = 1440;
+  gray.bytes.assign(2592u * 1440 * 3 / 2, 128);
+  ASSERT_TRUE(test::encodePicture(big, gray, true, bigFrames));
   ASSERT_EQ(bigFrames.size(), 1u);
 
   struct Case {

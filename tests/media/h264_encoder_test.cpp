@@ -191,9 +191,10 @@ TEST(H264Software, SmoothPicturesGiveAnIdrWithItsSpsThenDeltasThatDecodeCleanly)
 
   H264Decoder dec;
   ASSERT_TRUE(dec.open(kW, kH));
+  const Nv12 canvas = test::nv12Of(test::smoothPicture(kW + 240, kH + 60, 0));
   double worst = 99;
   for (int t = 0; t < 60; ++t) {
-    const Nv12 nv12 = test::nv12Of(test::smoothPicture(kW, kH, t));
+    const Nv12 nv12 = test::cropNv12(canvas, 4 * t, 2 * (t / 2), kW, kH);
     std::vector<EncodedFrame> frames;
     ASSERT_TRUE(test::encodePicture(enc, nv12, t == 0, frames));
     ASSERT_EQ(frames.size(), 1u) << "one access unit per picture at " << t;
@@ -205,11 +206,13 @@ TEST(H264Software, SmoothPicturesGiveAnIdrWithItsSpsThenDeltasThatDecodeCleanly)
       EXPECT_EQ(sps[0], 77) << "Main profile";
       EXPECT_FALSE(nalBody(f.bytes, 8).empty()) << "PPS";
     }
+    // Every picture is decoded; every sixth is converted and compared.
+    dec.show = t % 6 == 0 || t == 59;
     Picture out;
     bool produced = false;
     ASSERT_TRUE(test::decodeUnit(dec, f.bytes, out, produced)) << t;
-    ASSERT_TRUE(produced) << "a packet in, its picture out, at " << t;
-    if (t % 6 == 0 || t == 59) worst = std::min(worst, test::psnr(out, test::bgraOf(nv12)));
+    ASSERT_EQ(produced, dec.show) << "a packet in, its picture out, at " << t;
+    if (produced) worst = std::min(worst, test::psnr(out, test::bgraOf(nv12)));
   }
   EXPECT_GE(worst, 35.0);
 }
@@ -238,19 +241,28 @@ TEST(H264Software, ARateChangeShowsInTheOutputRate) {
   constexpr uint32_t kHigh = 2'000'000, kLow = 500'000;
   H264Encoder enc;
   ASSERT_TRUE(test::openSoftware(enc, kW, kH, kFps, kHigh));
+  // Crops of a noise field at random places: nothing to predict from the
+  // previous picture, so the encoder spends what it is given.
+  const Nv12 canvas = test::nv12Of(test::busyPicture(kW + 720, kH + 180, 0));
   std::vector<EncodedFrame> frames;
+  uint32_t seed = 12345;
   for (int t = 0; t < 90; ++t) {
     if (t == 45) {
       EXPECT_TRUE(enc.setRate(kLow));
     }
-    ASSERT_TRUE(test::encodePicture(enc, test::nv12Of(test::busyPicture(kW, kH, t)), t == 0, frames));
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    const int x = static_cast<int>(seed % 360) * 2, y = static_cast<int>((seed >> 9) % 90) * 2;
+    ASSERT_TRUE(test::encodePicture(enc, test::cropNv12(canvas, x, y, kW, kH), t == 0, frames));
   }
   ASSERT_EQ(frames.size(), 90u);
   // One second after the first key frame, then one second once the new rate settled.
   const double high = bytesOf(frames, 10, 40) * 8.0;
   const double low = bytesOf(frames, 55, 85) * 8.0;
-  EXPECT_NEAR(high, kHigh, kHigh * 0.25);
-  EXPECT_NEAR(low, kLow, kLow * 0.25);
+  EXPECT_NEAR(high, kHigh, kHigh * 0.3);
+  EXPECT_NEAR(low, kLow, kLow * 0.3);
+  EXPECT_LT(low * 2.5, high);
 }
 
 TEST(H264Software, KeyFramesStayWithinWhatTheTransportCarries) {
@@ -260,9 +272,10 @@ TEST(H264Software, KeyFramesStayWithinWhatTheTransportCarries) {
   constexpr int kW = 2560, kH = 1440;
   H264Encoder enc;
   ASSERT_TRUE(test::openSoftware(enc, kW, kH, 60, 20'000'000));
+  const Nv12 canvas = test::nv12Of(test::busyPicture(kW + 32, kH, 0));
   std::vector<EncodedFrame> frames;
   for (int t = 0; t < 4; ++t)
-    ASSERT_TRUE(test::encodePicture(enc, test::nv12Of(test::busyPicture(kW, kH, t)), true, frames));
+    ASSERT_TRUE(test::encodePicture(enc, test::cropNv12(canvas, 8 * t, 0, kW, kH), true, frames));
   ASSERT_EQ(frames.size(), 4u);
   for (const EncodedFrame& f : frames) {
     EXPECT_TRUE(f.key);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -64,6 +65,20 @@ Nv12 nv12Of(const Picture& picture) {
   Crew crew;
   Nv12 out;
   toNv12(PictureView{picture.bytes.data(), picture.width, picture.height, picture.width * 4}, out, crew);
+  return out;
+}
+
+Nv12 cropNv12(const Nv12& canvas, int x, int y, int width, int height) {
+  Nv12 out;
+  out.width = width;
+  out.height = height;
+  out.bytes.resize(static_cast<size_t>(width) * height * 3 / 2);
+  const size_t cw = static_cast<size_t>(canvas.width);
+  const uint8_t* luma = canvas.bytes.data();
+  const uint8_t* chroma = luma + cw * static_cast<size_t>(canvas.height);
+  uint8_t* o = out.bytes.data();
+  for (int r = 0; r < height; ++r, o += width) std::memcpy(o, luma + (y + r) * cw + x, width);
+  for (int r = 0; r < height / 2; ++r, o += width) std::memcpy(o, chroma + (y / 2 + r) * cw + x, width);
   return out;
 }
 

@@ -17,6 +17,9 @@ Picture smoothPicture(int width, int height, int t);
 // Fine noise that scrolls with t: detail no encoder squeezes much.
 Picture busyPicture(int width, int height, int t);
 Nv12 nv12Of(const Picture& picture);
+// The part of a larger NV12 picture at (x, y), both even: a camera panning
+// over it gives moving pictures without drawing each one.
+Nv12 cropNv12(const Nv12& canvas, int x, int y, int width, int height);
 // What a lossless codec would give back of the NV12 picture.
 Picture bgraOf(const Nv12& nv12);
 // Peak signal to noise ratio over blue, green and red, in dB.
