@@ -81,17 +81,8 @@ TEST(PlanarToBgra, LimitedRangeExtremesBecomeFullBlackAndWhite) {
   EXPECT_EQ(p.bytes, (Bytes{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
 }
 
-// Encoded pictures of one size: a key frame and two deltas.
-std::vector<EncodedFrame> encodedStream(int width, int height, int count = 3) {
-  H264Encoder enc;
-  std::vector<EncodedFrame> frames;
-  if (!test::openSoftware(enc, width, height, 30, 1'000'000)) return frames;
-  for (int t = 0; t < count; ++t) test::encodePicture(enc, test::nv12Of(test::smoothPicture(width, height, t)), t == 0, frames);
-  return frames;
-}
-
 TEST(H264Decoder, DecodesToTheStreamSizeOnlyWhileShown) {
-  const auto frames = encodedStream(320, 180);
+  const auto frames = test::encodedStream(320, 180, 3);
   ASSERT_EQ(frames.size(), 3u);
   H264Decoder dec;
   ASSERT_TRUE(dec.open(320, 180));
@@ -132,7 +123,7 @@ TEST(H264Decoder, DropsPicturesItCannotShowWithoutFailing) {
       {"4:2:2", test::readBytes(dir + "high422.h264"), 64, 48},
       {"10-bit 4:2:0", test::readBytes(dir + "high10.h264"), 64, 48},
   };
-  const auto small = encodedStream(320, 180, 1);
+  const auto small = test::encodedStream(320, 180, 1);
   ASSERT_EQ(small.size(), 1u);
   cases.push_back({"smaller than the stream's size", small[0].bytes, 640, 360});
   for (const Case& c : cases) {
@@ -149,17 +140,10 @@ TEST(H264Decoder, DropsPicturesItCannotShowWithoutFailing) {
 }
 
 TEST(H264Decoder, DamagedOrOversizedStreamsFail) {
-  auto frames = encodedStream(320, 180, 1);
+  auto frames = test::encodedStream(320, 180, 1);
   ASSERT_EQ(frames.size(), 1u);
-  // Bytes early in the first IDR slice (damage in the last bytes of a slice
-  // may still decode cleanly).
-  Bytes damaged = frames[0].bytes;
-  size_t slice = 0;
-  for (size_t p = 0; p + 3 < damaged.size() && slice == 0; ++p)
-    if (damaged[p] == 0 && damaged[p + 1] == 0 && damaged[p + 2] == 1 && (damaged[p + 3] & 0x1F) == 5) slice = p + 4;
-  ASSERT_GT(slice, 0u);
-  ASSERT_GT(damaged.size(), slice + 200);
-  for (size_t i = 0; i < 64; ++i) damaged[slice + 40 + i] ^= static_cast<uint8_t>(0x5A + i);
+  const Bytes damaged = test::damageIdr(frames[0].bytes);
+  ASSERT_NE(damaged, frames[0].bytes);
 
   H264Encoder big;
   ASSERT_TRUE(test::openSoftware(big, 2592, 1440, 30, 5'000'000));

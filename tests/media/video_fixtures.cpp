@@ -133,6 +133,24 @@ bool decodeUnit(H264Decoder& decoder, const std::vector<uint8_t>& unit, Picture&
   return decoder.feed(unit.data(), unit.size(), 0, 166'666) == CodecResult::Ok && decoder.drain(picture, produced);
 }
 
+std::vector<uint8_t> damageIdr(std::vector<uint8_t> unit) {
+  for (size_t p = 0; p + 3 < unit.size(); ++p) {
+    if (unit[p] == 0 && unit[p + 1] == 0 && unit[p + 2] == 1 && (unit[p + 3] & 0x1F) == 5) {
+      for (size_t i = p + 44; i < p + 108 && i < unit.size(); ++i) unit[i] ^= static_cast<uint8_t>(0x5A + i);
+      break;
+    }
+  }
+  return unit;
+}
+
+std::vector<EncodedFrame> encodedStream(int width, int height, int count) {
+  H264Encoder enc;
+  std::vector<EncodedFrame> frames;
+  if (!openSoftware(enc, width, height, 30, 1'000'000)) return frames;
+  for (int t = 0; t < count; ++t) encodePicture(enc, nv12Of(smoothPicture(width, height, t)), t == 0, frames);
+  return frames;
+}
+
 std::vector<uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

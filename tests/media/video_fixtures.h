@@ -32,6 +32,12 @@ bool openSoftware(H264Encoder& encoder, int width, int height, int fps, uint32_t
 // Feeds one access unit and drains; false on any failure.
 bool decodeUnit(H264Decoder& decoder, const std::vector<uint8_t>& unit, Picture& picture, bool& produced);
 
+// The unit with bytes early in its first IDR slice damaged (damage in the
+// last bytes of a slice may still decode cleanly).
+std::vector<uint8_t> damageIdr(std::vector<uint8_t> unit);
+// A key frame and deltas of the smooth scene at the size.
+std::vector<EncodedFrame> encodedStream(int width, int height, int count);
+
 std::vector<uint8_t> readBytes(const std::string& path);
 
 } // namespace vl::test
