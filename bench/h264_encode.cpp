@@ -101,6 +101,7 @@ void BM_DirectX264(benchmark::State& state) {
   p.i_timebase_den = 10'000'000;
   p.i_keyint_max = kFps * 10;
   p.i_bframe = 0;
+  p.i_scenecut_threshold = 0;
   p.b_repeat_headers = 1;
   p.b_annexb = 1;
   p.rc.i_rc_method = X264_RC_ABR;

@@ -143,6 +143,9 @@ bool configureEncoder(H264Encoder& enc) {
     av_opt_set(c->priv_data, "tune", "zerolatency", 0);
     av_opt_set(c->priv_data, "profile", "main", 0);
     av_opt_set_int(c->priv_data, "forced-idr", 1, 0);
+    // Key frames come with the period and when asked for, never on a
+    // scene change of their own: each is a burst the stream must carry.
+    av_opt_set(c->priv_data, "x264-params", "scenecut=0", 0);
   }
   // No global header: SPS and PPS travel in band before every IDR.
   if (avcodec_open2(c, e->codec, nullptr) < 0) return false;
