@@ -19,6 +19,8 @@ enum class StreamKind : uint8_t {
 
 inline constexpr uint8_t kStreamTag = 'S';
 inline constexpr size_t kStreamHeaderSize = 10;
+// The transport carries no larger packet.
+inline constexpr size_t kMaxStreamPacketSize = 1'024'000;
 
 // A packet's header fields and where its payload lies (inside the bytes read).
 struct StreamPacket {
