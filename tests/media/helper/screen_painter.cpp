@@ -6,6 +6,9 @@
 //                            gradients) shown from another place of a
 //                            larger picture 60 times a second, so every
 //                            capture is fresh and motion search finds little
+//   screen_painter scroll    the same content scrolling by 4 pixels right
+//                            and 2 down 60 times a second, as a page or a
+//                            moving window would
 //   screen_painter still     the same content, never changing
 //   screen_painter counter MS   a still background with a counter drawn as
 //                            16 blocks of 64 x 64 pixels (white = 1, most
@@ -126,7 +129,8 @@ int main(int argc, char** argv) {
 
   // The scene is twice as wide and high as the screen; the animation shows
   // a screen-sized part of it from a new place each time.
-  const int sw = mode == "animate" ? 2 * w : w, sh = mode == "animate" ? 2 * h : h;
+  const bool moving = mode == "animate" || mode == "scroll";
+  const int sw = moving ? 2 * w : w, sh = moving ? 2 * h : h;
   xcb_pixmap_t scene = xcb_generate_id(c);
   xcb_create_pixmap(c, screen->root_depth, scene, win, static_cast<uint16_t>(sw), static_cast<uint16_t>(sh));
   drawScene(scene, gc, sw, sh);
@@ -140,13 +144,21 @@ int main(int argc, char** argv) {
 
   int64_t next = nowUs();
   uint32_t place = 1;
+  int step = 0;
   for (;;) {
-    if (mode == "animate") {
+    if (moving) {
       next += 16'667;
       if (!waitUntil(next)) break;
-      place = place * 1103515245u + 12345u;
-      const int x = static_cast<int>((place >> 8) % static_cast<uint32_t>(w)) & ~1;
-      const int y = static_cast<int>((place >> 20) % static_cast<uint32_t>(h)) & ~1;
+      int x = 0, y = 0;
+      if (mode == "animate") {
+        place = place * 1103515245u + 12345u;
+        x = static_cast<int>((place >> 8) % static_cast<uint32_t>(w)) & ~1;
+        y = static_cast<int>((place >> 20) % static_cast<uint32_t>(h)) & ~1;
+      } else {
+        ++step;
+        x = 4 * step % w;
+        y = 2 * step % h;
+      }
       xcb_copy_area(c, scene, win, gc, static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0,
                     static_cast<uint16_t>(w), static_cast<uint16_t>(h));
       xcb_flush(c);
