@@ -150,6 +150,17 @@ struct InFlight {
   }
 };
 
+// A private 1920 x 1080 screen with the painter's counter, and the times it
+// held each value. The viewer's speaker plays on a private sound server,
+// never on a real device.
+struct Screen {
+  Screen() : painter(x.display(), {"counter", std::to_string(kPeriodMs)}) {}
+  bool ok() const { return x.ok() && painter.ok(); }
+  vl::test::PulseServer pulse;
+  vl::test::XServer x;
+  vl::test::Painter painter;
+};
+
 vl::ShareOptions options1080() {
   vl::ShareOptions o;
   o.height = 1080;
@@ -202,14 +213,12 @@ bool runChanges(Held& held, Shown& shown, uint32_t& from) {
 }
 
 void BM_GlassToGlassThroughHost(benchmark::State& state) {
-  vl::test::PulseServer pulse; // the viewer's speaker plays there, never on a real device
-  vl::test::XServer x;
-  vl::test::Painter painter(x.display(), {"counter", std::to_string(kPeriodMs)});
-  if (!x.ok() || !painter.ok()) {
+  Screen screen;
+  if (!screen.ok()) {
     state.SkipWithError("no Xvfb or painter");
     return;
   }
-  Held held(painter);
+  Held held(screen.painter);
   vl::test::TempDir dirA, dirB;
   const uint16_t port = vl::test::freeLoopbackPortRun(3);
   auto config = [&](const vl::test::TempDir& dir, const std::string& id) {
@@ -271,8 +280,8 @@ void BM_GlassToGlassThroughHost(benchmark::State& state) {
       if (flight.count(p)) a.client.send(2, p.data(), p.size());
     };
     vl::ScreenShare share;
-    share.display = x.display();
-    share.start(screenOf(x.display()), options1080(), n, [] {});
+    share.display = screen.x.display();
+    share.start(screenOf(screen.x.display()), options1080(), n, [] {});
     b.sendSimple("STREAM_WATCH", "id", "aaaa");
 
     uint32_t from = 0;
@@ -296,14 +305,12 @@ void BM_GlassToGlassThroughHost(benchmark::State& state) {
 }
 
 void BM_GlassToGlassDirect(benchmark::State& state) {
-  vl::test::PulseServer pulse;
-  vl::test::XServer x;
-  vl::test::Painter painter(x.display(), {"counter", std::to_string(kPeriodMs)});
-  if (!x.ok() || !painter.ok()) {
+  Screen screen;
+  if (!screen.ok()) {
     state.SkipWithError("no Xvfb or painter");
     return;
   }
-  Held held(painter);
+  Held held(screen.painter);
   for (auto _ : state) {
     std::mutex mutex;
     std::deque<uint64_t> sizes;
@@ -326,8 +333,8 @@ void BM_GlassToGlassDirect(benchmark::State& state) {
       if (flight.count(p)) viewer.queuePacket(p);
     };
     vl::ScreenShare share;
-    share.display = x.display();
-    share.start(screenOf(x.display()), options1080(), n, [] {});
+    share.display = screen.x.display();
+    share.start(screenOf(screen.x.display()), options1080(), n, [] {});
     uint32_t from = 0;
     const bool done = runChanges(held, shown, from);
     share.stop();

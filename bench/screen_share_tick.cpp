@@ -28,10 +28,15 @@ using Steady = std::chrono::steady_clock;
 
 double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-std::vector<std::string> screenArgs(int height) {
-  if (height == 1440) return {"-screen", "0", "2560x1440x24"};
-  return {};
-}
+// A private screen of 1920 x 1080 (2560 x 1440 for height 1440) under the scrolling painter.
+struct Screen {
+  explicit Screen(int height)
+      : x(height == 1440 ? std::vector<std::string>{"-screen", "0", "2560x1440x24"} : std::vector<std::string>{}),
+        painter(x.display(), {"scroll"}) {}
+  bool ok() const { return x.ok() && painter.ok(); }
+  vl::test::XServer x;
+  vl::test::Painter painter;
+};
 
 vl::ShareSource firstMonitor(const std::string& display) {
   auto monitors = vl::Grabber::monitors(vl::desktopOn(vl::x11::Display::open(display)));
@@ -41,14 +46,14 @@ vl::ShareSource firstMonitor(const std::string& display) {
 void BM_Tick(benchmark::State& state) {
   const int height = static_cast<int>(state.range(0));
   const int fps = static_cast<int>(state.range(1));
-  vl::test::XServer x(screenArgs(height));
-  vl::test::Painter painter(x.display(), {"scroll"});
-  if (!x.ok() || !painter.ok()) {
+  Screen screen(height);
+  if (!screen.ok()) {
     state.SkipWithError("no Xvfb or painter");
     return;
   }
-  vl::Grabber grabber(x.display());
-  grabber.open(firstMonitor(x.display()));
+  const std::string& display = screen.x.display();
+  vl::Grabber grabber(display);
+  grabber.open(firstMonitor(display));
   vl::Crew crew;
   vl::PictureView view;
   vl::Nv12 nv12;
@@ -111,16 +116,16 @@ void BM_Tick(benchmark::State& state) {
 void BM_Sender(benchmark::State& state) {
   const int height = static_cast<int>(state.range(0));
   const int fps = static_cast<int>(state.range(1));
-  vl::test::XServer x(screenArgs(height));
-  vl::test::Painter painter(x.display(), {"scroll"});
-  if (!x.ok() || !painter.ok()) {
+  Screen screen(height);
+  if (!screen.ok()) {
     state.SkipWithError("no Xvfb or painter");
     return;
   }
+  const std::string& display = screen.x.display();
   vl::ShareStats stats;
   for (auto _ : state) {
     vl::ScreenShare share;
-    share.display = x.display();
+    share.display = display;
     vl::ScreenShare::Network n;
     n.watched = [] { return true; };
     n.canSend = [] { return true; };
@@ -132,7 +137,7 @@ void BM_Sender(benchmark::State& state) {
     o.fps = fps;
     o.audio = false;
     o.hardware = false;
-    share.start(firstMonitor(x.display()), o, n, [] {});
+    share.start(firstMonitor(display), o, n, [] {});
     std::this_thread::sleep_for(std::chrono::milliseconds(5200));
     stats = share.currentStats();
     share.stop();

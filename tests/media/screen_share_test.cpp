@@ -278,6 +278,13 @@ protected:
     EXPECT_NE(s.monitor, 0u);
     return s;
   }
+  // A new window of the helper, as a source.
+  ShareSource window(test::XWindows& windows, const std::string& options) {
+    ShareSource s;
+    s.window = windows.create(options);
+    EXPECT_NE(s.window, 0u);
+    return s;
+  }
 
   Probe probe;
   std::atomic<int> stoppedCalls{0};
@@ -365,15 +372,10 @@ TEST_F(ShareOnXvfb, AFullTransportSkipsTheCapture) {
 TEST_F(ShareOnXvfb, AResizedWindowIsEncodedAnewAtItsNewSizeFromAKeyFrame) {
   test::XWindows windows(display());
   ASSERT_TRUE(windows.ok());
-  const uint32_t id = windows.create("x=100 y=100 w=640 h=360 pattern=2");
-  ASSERT_NE(id, 0u);
-  ShareSource source;
-  source.window = id;
-  source.width = 640;
-  source.height = 360;
+  const ShareSource source = window(windows, "x=100 y=100 w=640 h=360 pattern=2");
   startShare(source, videoOnly());
   ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 3; }));
-  ASSERT_EQ(windows.command("resize " + std::to_string(id) + " 800 450").rfind("ok", 0), 0u);
+  ASSERT_EQ(windows.command("resize " + std::to_string(source.window) + " 800 450").rfind("ok", 0), 0u);
   ASSERT_TRUE(test::waitFor([&] {
     const auto sent = probe.packets();
     return !sent.empty() && sent.back().width == 800;
@@ -393,25 +395,21 @@ TEST_F(ShareOnXvfb, AResizedWindowIsEncodedAnewAtItsNewSizeFromAKeyFrame) {
 TEST_F(ShareOnXvfb, TheSourceGoingAwayCallsOnStoppedOnceAndAStopNever) {
   test::XWindows windows(display());
   ASSERT_TRUE(windows.ok());
-  const uint32_t id = windows.create("x=0 y=0 w=320 h=200 pattern=1");
-  ASSERT_NE(id, 0u);
-  ShareSource source;
-  source.window = id;
+  ShareSource source = window(windows, "x=0 y=0 w=320 h=200 pattern=1");
   startShare(source, videoOnly());
   ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 1; }));
-  ASSERT_EQ(windows.command("destroy " + std::to_string(id)).rfind("ok", 0), 0u);
+  ASSERT_EQ(windows.command("destroy " + std::to_string(source.window)).rfind("ok", 0), 0u);
   ASSERT_TRUE(test::waitFor([&] { return stoppedCalls == 1; }));
   EXPECT_FALSE(share.running);
   share.stop();
   EXPECT_EQ(stoppedCalls, 1);
 
   // A share that is stopped never reports its source gone.
-  const uint32_t other = windows.create("x=0 y=0 w=320 h=200 pattern=3");
-  source.window = other;
+  source = window(windows, "x=0 y=0 w=320 h=200 pattern=3");
   startShare(source, videoOnly());
   ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 2; }));
   share.stop();
-  windows.command("destroy " + std::to_string(other));
+  windows.command("destroy " + std::to_string(source.window));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(stoppedCalls, 1);
 }
