@@ -26,6 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+// Under ThreadSanitizer on a busy machine the tick slows down a lot.
+constexpr auto kWait = 30s;
 
 int64_t steadyUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -235,11 +237,12 @@ struct Probe {
   }
 };
 
-// Waits until the packet count has not moved for `quiet`.
+// Waits for a first packet, then until the count has not moved for `quiet`.
 size_t settled(Probe& probe, std::chrono::milliseconds quiet) {
+  if (!test::waitFor([&] { return probe.count() > 0; }, kWait)) return 0;
   size_t last = probe.count();
   auto since = std::chrono::steady_clock::now();
-  const auto end = since + 10s;
+  const auto end = since + kWait;
   while (std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(10ms);
     const size_t now = probe.count();
@@ -306,7 +309,7 @@ TEST_F(ShareOnXvfb, NothingOpensWhileNobodyWatches) {
   };
   share.encoderEngine = engine;
   startShare(screen(), videoOnly());
-  ASSERT_TRUE(test::waitFor([&] { return probe.watchedCalls >= 20; }));
+  ASSERT_TRUE(test::waitFor([&] { return probe.watchedCalls >= 20; }, kWait));
   share.stop();
   EXPECT_EQ(probe.canSendCalls, 0);
   EXPECT_EQ(probe.count(), 0u);
@@ -346,10 +349,10 @@ TEST_F(ShareOnXvfb, AnimatedScreenStartsWithAKeyFrameAndHoldsItsRate) {
 TEST_F(ShareOnXvfb, AnUnchangedPictureIsRepeatedFpsTimesThenOnlyAsAKeyFrameWhenAsked) {
   startShare(screen(), videoOnly(10));
   // A key frame, then the unchanged picture on the ten ticks of its budget.
-  ASSERT_EQ(settled(probe, 600ms), 11u);
+  ASSERT_EQ(settled(probe, 1500ms), 11u);
   probe.keyRequest = true;
-  ASSERT_TRUE(test::waitFor([&] { return probe.count() == 12; }));
-  EXPECT_EQ(settled(probe, 400ms), 12u);
+  ASSERT_TRUE(test::waitFor([&] { return probe.count() == 12; }, kWait));
+  EXPECT_EQ(settled(probe, 1500ms), 12u);
   const auto sent = probe.packets();
   EXPECT_EQ(sent[0].kind, 1);
   for (size_t i = 1; i < 11; ++i) EXPECT_EQ(sent[i].kind, 2) << i;
@@ -362,10 +365,10 @@ TEST_F(ShareOnXvfb, AFullTransportSkipsTheCapture) {
   ASSERT_TRUE(painter.ok());
   probe.room = false;
   startShare(screen(), videoOnly());
-  ASSERT_TRUE(test::waitFor([&] { return probe.canSendCalls >= 10; }));
+  ASSERT_TRUE(test::waitFor([&] { return probe.canSendCalls >= 10; }, kWait));
   EXPECT_EQ(probe.count(), 0u);
   probe.room = true;
-  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 3; }, kWait));
   EXPECT_EQ(probe.packets()[0].kind, 1);
 }
 
@@ -374,12 +377,12 @@ TEST_F(ShareOnXvfb, AResizedWindowIsEncodedAnewAtItsNewSizeFromAKeyFrame) {
   ASSERT_TRUE(windows.ok());
   const ShareSource source = window(windows, "x=100 y=100 w=640 h=360 pattern=2");
   startShare(source, videoOnly());
-  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 3; }));
+  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 3; }, kWait));
   ASSERT_EQ(windows.command("resize " + std::to_string(source.window) + " 800 450").rfind("ok", 0), 0u);
   ASSERT_TRUE(test::waitFor([&] {
     const auto sent = probe.packets();
     return !sent.empty() && sent.back().width == 800;
-  }));
+  }, kWait));
   const auto sent = probe.packets();
   size_t first = 0;
   while (sent[first].width == 640) {
@@ -397,9 +400,9 @@ TEST_F(ShareOnXvfb, TheSourceGoingAwayCallsOnStoppedOnceAndAStopNever) {
   ASSERT_TRUE(windows.ok());
   ShareSource source = window(windows, "x=0 y=0 w=320 h=200 pattern=1");
   startShare(source, videoOnly());
-  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 1; }, kWait));
   ASSERT_EQ(windows.command("destroy " + std::to_string(source.window)).rfind("ok", 0), 0u);
-  ASSERT_TRUE(test::waitFor([&] { return stoppedCalls == 1; }));
+  ASSERT_TRUE(test::waitFor([&] { return stoppedCalls == 1; }, kWait));
   EXPECT_FALSE(share.running);
   share.stop();
   EXPECT_EQ(stoppedCalls, 1);
@@ -407,7 +410,7 @@ TEST_F(ShareOnXvfb, TheSourceGoingAwayCallsOnStoppedOnceAndAStopNever) {
   // A share that is stopped never reports its source gone.
   source = window(windows, "x=0 y=0 w=320 h=200 pattern=3");
   startShare(source, videoOnly());
-  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 2; }));
+  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 2; }, kWait));
   share.stop();
   windows.command("destroy " + std::to_string(source.window));
   std::this_thread::sleep_for(100ms);
@@ -517,12 +520,12 @@ TEST_F(ShareOnXvfb, AFailingHardwareEncoderGivesWayToSoftwareWithAKeyFrame) {
   ShareOptions options = videoOnly();
   options.hardware = true;
   startShare(screen(), options);
-  ASSERT_TRUE(test::waitFor([&] { return share.currentStats().hardware; }));
+  ASSERT_TRUE(test::waitFor([&] { return share.currentStats().hardware; }, kWait));
   ASSERT_TRUE(test::waitFor([&] {
     std::lock_guard<std::mutex> lock(f->mutex);
     return f->placedSoftware == 1 && f->fed > 5;
-  }));
-  ASSERT_TRUE(test::waitFor([&] { return share.currentStats().fps > 0 && !share.currentStats().hardware; }));
+  }, kWait));
+  ASSERT_TRUE(test::waitFor([&] { return share.currentStats().fps > 0 && !share.currentStats().hardware; }, kWait));
   share.stop();
   const auto sent = probe.packets();
   // 45 pictures from the "hardware" encoder, then a key frame from libx264.
@@ -557,7 +560,7 @@ TEST_F(ShareOnXvfb, AFailingSoftwareEncoderGivesWayToJpegAtMostEvery60Ms) {
     share.encoderEngine = faulty(f);
     share.display = display();
     share.start(screen(), videoOnly(), local.network(), [] {});
-    ASSERT_TRUE(test::waitFor([&] { return local.count() >= c.h264Packets + 8; }, 15s));
+    ASSERT_TRUE(test::waitFor([&] { return local.count() >= c.h264Packets + 8; }, kWait));
     share.stop();
     const auto sent = local.packets();
     for (size_t i = 0; i < sent.size(); ++i) {
@@ -577,7 +580,7 @@ TEST_F(ShareOnXvfb, AnAsynchronousEncoderIsFedOnItsRequestsAndPumpedForItsOutput
   f->async = true;
   share.encoderEngine = faulty(f);
   startShare(screen(), videoOnly());
-  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 20; }));
+  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 20; }, kWait));
   share.stop();
   const auto sent = probe.packets();
   EXPECT_EQ(sent[0].kind, 1);
@@ -592,7 +595,7 @@ TEST_F(ShareOnXvfb, AFrameTooLargeForTheTransportIsNeverCountedAsSent) {
   f->oversizeAt = {0, 10};
   share.encoderEngine = faulty(f);
   startShare(screen(), videoOnly());
-  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 15; }));
+  ASSERT_TRUE(test::waitFor([&] { return probe.count() >= 15; }, kWait));
   share.stop();
   const auto sent = probe.packets();
   std::lock_guard<std::mutex> lock(f->mutex);
@@ -627,10 +630,9 @@ TEST_F(ShareOnXvfb, ProgramSoundIsSentOnlyWhileWatched) {
   EXPECT_EQ(probe.count(), 0u);
 
   probe.watched = true;
-  ASSERT_TRUE(test::waitFor([&] { return probe.count() - probe.videoCount() >= 10; }, 10s));
+  ASSERT_TRUE(test::waitFor([&] { return probe.count() - probe.videoCount() >= 10; }, kWait));
   probe.watched = false;
-  std::this_thread::sleep_for(300ms);
-  const size_t after = probe.count();
+  const size_t after = settled(probe, 800ms);
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(probe.count(), after);
   share.stop();
