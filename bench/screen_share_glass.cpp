@@ -36,7 +36,9 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr int kChanges = 300;
-constexpr int kPeriodMs = 100;
+// Not a multiple of the 33.3 ms tick, so the changes fall at every point of
+// it in turn instead of always at the same one.
+constexpr int kPeriodMs = 101;
 
 int64_t nowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now().time_since_epoch()).count();
