@@ -40,10 +40,13 @@ struct ChatTest : ::testing::Test {
     a.clear();
     b.clear();
   }
-  // Everything a sent has been handled and b has received what it caused.
+  // Everything either member sent has been handled and each has received
+  // what it caused: a sync answers after the member's own earlier messages,
+  // so a second round on a catches what b's messages broadcast to it.
   void settle() {
     ASSERT_TRUE(a.sync());
     ASSERT_TRUE(b.sync());
+    ASSERT_TRUE(a.sync());
   }
   std::string bubbleOf(RulesMember& m, const std::string& id) {
     std::string last;
@@ -181,7 +184,7 @@ TEST_F(ChatTest, StatusAndPresenceCommands) {
 }
 
 TEST_F(ChatTest, GamesOfChanceUseTheRandomSource) {
-  const std::string file = test::readFile(host.savePath());
+  const std::string file = host.savedText();
   host.roll({9, 3, 4});
   ASSERT_TRUE(a.send(command("/DADO")));
   settle();
@@ -194,7 +197,7 @@ TEST_F(ChatTest, GamesOfChanceUseTheRandomSource) {
   settle();
   EXPECT_EQ(bubbleOf(b, "a"), "Moneda: CRUZ");
   // Presence only: never saved.
-  EXPECT_EQ(test::readFile(host.savePath()), file);
+  EXPECT_EQ(host.savedText(), file);
 }
 
 TEST_F(ChatTest, RockPaperScissors) {
