@@ -19,6 +19,8 @@ AppWindow::~AppWindow() {
   // A window that was created but never destroyed (a test, or a failed
   // start) still stops its workers before the members go.
   if (!shutDown_) {
+    screenShare.stop();
+    viewer.stop();
     voice.stop();
     session.stop();
   }
@@ -188,6 +190,8 @@ void AppWindow::onDestroy() {
   if (trayAdded && port.removeTray) port.removeTray();
   trayAdded = false;
   scout.stop();
+  screenShare.stop();
+  viewer.stop();
   voice.stop();
   session.stop();
   themes.reset();

@@ -16,6 +16,8 @@
 #include "drawing/theme_store.h"
 #include "host/match.h"
 #include "media/audio_device.h"
+#include "media/screen_share.h"
+#include "media/screen_viewer.h"
 #include "media/share_scout.h"
 #include "media/share_sources.h"
 #include "media/voice_engine.h"
@@ -284,6 +286,7 @@ public:
   bool joinOwnMatchPending = false;
   std::set<int32_t> ownMatchesBefore; // own matches listed when the wait began
   int64_t matchKeysSentMs = 0;
+  ScreenShare screenShare;
   ShareScout scout; // lists the share picker's sources while it is open
   std::optional<ShareSource> pickedSource;
   int32_t lastPaintedModal = 0;
@@ -291,6 +294,7 @@ public:
   bool shareAudioWarned = false;
   int32_t sharePage = 0;
   std::atomic<bool> shareEnded{false};
+  ScreenViewer viewer;
   std::string watchedId;
   int32_t streamSize = StreamSize::Docked;
   int64_t lastMouseMoveMs = 0;

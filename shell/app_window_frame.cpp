@@ -339,7 +339,17 @@ RenderModel AppWindow::buildModel() {
       m.watchedId = watchedId;
       m.streamSize = streamSize;
     }
+    // The newest decoded picture goes to the renderer's stream frame once
+    // there is a renderer; the sound follows the volume setting.
+    if (voice.deafened) {
+      viewer.volume = 0;
+      viewer.speaker.volume = 0;
+    } else {
+      viewer.volume = options.streamVolume;
+      viewer.speaker.volume = std::clamp(options.streamVolume, 0.0f, 2.0f);
+    }
   }
+  m.noVideoDecoder = viewer.status == 2;
 
   fillShare(m);
 

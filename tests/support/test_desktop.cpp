@@ -171,10 +171,13 @@ TestDesktop::TestDesktop() {
                          {}, &address))
     return;
   // GTK takes these when it starts: a private display and session bus, no
-  // accessibility bus, and no system bus unless a test brings one.
+  // accessibility bus, the pinned fonts, and no system bus unless a test
+  // brings one.
   setenv("DISPLAY", x_.display().c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   setenv("NO_AT_BRIDGE", "1", 1);
+  // Only the pinned fonts, so text measures the same on every machine.
+  setenv("FONTCONFIG_FILE", VL_PINNED_FONTS, 1);
   setenv("DBUS_SYSTEM_BUS_ADDRESS", noSystemBus().c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   ok_ = true;

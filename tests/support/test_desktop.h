@@ -1,7 +1,8 @@
 #pragma once
 // A desktop for the window tests of one process: a private Xvfb (XServer),
-// a private session bus, no accessibility bus, and a system bus address
-// that leads nowhere unless a test starts its own (MockSystemBus). GTK
+// a private session bus, no accessibility bus, the pinned fonts, and a
+// system bus address that leads nowhere unless a test starts its own
+// (MockSystemBus). GTK
 // reads these once per process, so the desktop lives as long as the process.
 
 #include "tests/support/test_support.h"
