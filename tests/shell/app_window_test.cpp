@@ -819,6 +819,29 @@ TEST(AppWindowPaint, VoiceMarksVolumesAndTheEngineInputs) {
   EXPECT_EQ(w.app.frameIntervalMs, 33);
 }
 
+TEST(AppWindowPaint, AWatchedStreamTakesItsVolumeAndDecoderState) {
+  AppLaunchOptions o;
+  o.streamVolume = 3.0f;
+  OfflineWindow w(o);
+  {
+    std::lock_guard<std::mutex> lock(w.app.session.stateMutex);
+    UserState& u = w.app.session.replica.users["ana"];
+    u.id = "ana";
+    u.stream = "Juego";
+  }
+  w.app.watchedId = "ana";
+  w.app.buildModel();
+  EXPECT_FLOAT_EQ(w.app.viewer.volume, 3.0f);
+  EXPECT_FLOAT_EQ(w.app.viewer.speaker.volume, 2.0f); // the speaker takes at most 2
+  w.app.voice.deafened = true;
+  w.app.viewer.status = 2;
+  const RenderModel m = w.app.buildModel();
+  EXPECT_FLOAT_EQ(w.app.viewer.volume, 0.0f);
+  EXPECT_FLOAT_EQ(w.app.viewer.speaker.volume, 0.0f);
+  EXPECT_TRUE(m.noVideoDecoder);
+  EXPECT_EQ(m.watchedId, "ana");
+}
+
 TEST(AppWindowPaint, AModalChangeClearsTheHover) {
   OfflineWindow w;
   w.app.hoverAction = "rail:chat";
