@@ -15,6 +15,7 @@ struct Rgb {
   uint8_t r = 0;
   uint8_t g = 0;
   uint8_t b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 constexpr Rgb hex(uint32_t v) {

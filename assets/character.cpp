@@ -265,8 +265,7 @@ void drawHair(Canvas& c, const Pose& p, int style, bool afterOutline) {
     const int x0 = p.side() ? 2 : 5, x1 = p.side() ? 9 : 14;
     for (int y = 10; y < 18; ++y)
       for (int x = x0; x <= x1; ++x) {
-        const Rgb v = c.at(x, y);
-        if (c.opaque(x, y) && v.r == kInk.r && v.g == kInk.g && v.b == kInk.b) c.clearPx(x, y);
+        if (c.opaque(x, y) && c.at(x, y) == kInk) c.clearPx(x, y);
       }
     return;
   }

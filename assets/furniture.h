@@ -12,6 +12,19 @@
 
 namespace vl::art {
 
+// The palette the pieces share.
+inline constexpr Rgb kWood = hex(0x9A6A40);
+inline constexpr Rgb kWoodDark = hex(0x5E3E24);
+inline constexpr Rgb kWoodLight = hex(0xC8965C);
+inline constexpr Rgb kWhite = hex(0xF0EEE8);
+inline constexpr Rgb kBlack = hex(0x2C2C36);
+inline constexpr Rgb kSteel = hex(0xB8BCC8);
+inline constexpr Rgb kGold = hex(0xE8B83A);
+inline constexpr Rgb kLeaf = hex(0x4FA85A);
+inline constexpr Rgb kFlame = hex(0xF08A3C);
+inline constexpr Rgb kFlameCore = hex(0xF7D154);
+inline constexpr Rgb kWater = hex(0x4AA8E0);
+
 struct Piece {
   int height = 16; // pixels
   std::function<void(Canvas&, bool on)> draw;

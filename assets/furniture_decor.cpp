@@ -9,17 +9,8 @@ namespace vl::art {
 
 namespace {
 
-constexpr Rgb kWood = hex(0x9A6A40);
-constexpr Rgb kWoodDark = hex(0x5E3E24);
-constexpr Rgb kWhite = hex(0xF0EEE8);
-constexpr Rgb kBlack = hex(0x2C2C36);
-constexpr Rgb kSteel = hex(0xB8BCC8);
-constexpr Rgb kGold = hex(0xE8B83A);
-constexpr Rgb kLeaf = hex(0x4FA85A);
 constexpr Rgb kLeafDark = hex(0x2F7A3E);
 constexpr Rgb kPot = hex(0xC0603A);
-constexpr Rgb kFlame = hex(0xF08A3C);
-constexpr Rgb kFlameCore = hex(0xF7D154);
 
 void pot(Canvas& c, int top) {
   const int H = c.height();
@@ -79,15 +70,14 @@ void frame(Canvas& c, Rgb border, const std::function<void(Canvas&, int x, int y
 
 // A neon sign: tube pixels that glow when on.
 void neon(Canvas& c, bool on, Rgb tube, const std::vector<std::pair<int, int>>& pixels) {
+  constexpr Rgb board = hex(0x1E1A2E);
   const int W = c.width(), H = c.height();
-  c.rect(1, 2, W - 2, H - 4, hex(0x1E1A2E));
+  c.rect(1, 2, W - 2, H - 4, board);
   for (auto [x, y] : pixels) c.px(x, y, on ? tube : shade(shade(tube)));
-  if (on)
+  if (on) // a faint halo on the board around a lit tube
     for (auto [x, y] : pixels)
       for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-        if (x + dx > 1 && x + dx < W - 2 && y + dy > 2 && y + dy < H - 3 && c.at(x + dx, y + dy).r == 0x1E &&
-            c.at(x + dx, y + dy).g == 0x1A)
-          c.px(x + dx, y + dy, mix(hex(0x1E1A2E), tube, 90));
+        if (c.at(x + dx, y + dy) == board) c.px(x + dx, y + dy, mix(board, tube, 90));
   c.outline(kInk);
 }
 

@@ -8,14 +8,7 @@ namespace vl::art {
 
 namespace {
 
-constexpr Rgb kWood = hex(0x9A6A40);
-constexpr Rgb kWoodDark = hex(0x5E3E24);
-constexpr Rgb kWoodLight = hex(0xC8965C);
-constexpr Rgb kWhite = hex(0xF0EEE8);
 constexpr Rgb kSheet = hex(0xF4F2EC);
-constexpr Rgb kBlack = hex(0x2C2C36);
-constexpr Rgb kSteel = hex(0xB8BCC8);
-constexpr Rgb kGold = hex(0xE8B83A);
 constexpr Rgb kScreenOff = hex(0x1C2030);
 constexpr Rgb kCyan = hex(0x3DDCF0);
 constexpr Rgb kPink = hex(0xE040A0);

@@ -6,14 +6,7 @@ namespace vl::art {
 
 namespace {
 
-constexpr Rgb kWood = hex(0x9A6A40);
-constexpr Rgb kWoodDark = hex(0x5E3E24);
-constexpr Rgb kWhite = hex(0xF0EEE8);
-constexpr Rgb kBlack = hex(0x2C2C36);
-constexpr Rgb kSteel = hex(0xB8BCC8);
 constexpr Rgb kCounter = hex(0xE4E0D8);
-constexpr Rgb kFlame = hex(0xF08A3C);
-constexpr Rgb kFlameCore = hex(0xF7D154);
 
 void tripod(Canvas& c, int top) {
   const int H = c.height();

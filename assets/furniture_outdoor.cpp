@@ -8,16 +8,6 @@ namespace vl::art {
 
 namespace {
 
-constexpr Rgb kWood = hex(0x9A6A40);
-constexpr Rgb kWoodDark = hex(0x5E3E24);
-constexpr Rgb kWhite = hex(0xF0EEE8);
-constexpr Rgb kBlack = hex(0x2C2C36);
-constexpr Rgb kSteel = hex(0xB8BCC8);
-constexpr Rgb kGold = hex(0xE8B83A);
-constexpr Rgb kLeaf = hex(0x4FA85A);
-constexpr Rgb kWater = hex(0x4AA8E0);
-constexpr Rgb kFlame = hex(0xF08A3C);
-constexpr Rgb kFlameCore = hex(0xF7D154);
 
 void fire(Canvas& c, double cx, double base, double w, double h) {
   c.polygon({{cx - w, base}, {cx + w, base}, {cx + w * 0.6, base - h * 0.6}, {cx, base - h}, {cx - w * 0.6, base - h * 0.5}},
