@@ -1,5 +1,7 @@
 #include "platform/http.h"
 
+#include "platform/clock.h"
+
 #include <curl/curl.h>
 
 namespace vl::http {
@@ -14,11 +16,20 @@ bool curlReady() {
 struct Sink {
   std::string* body;
   size_t cap;
+  const std::atomic<bool>* stop;
+  CURL* curl = nullptr;
+  int stallMs = 0;
+  Clock clock;
   bool truncated = false;
+  curl_off_t lastBytes = -1;
+  int64_t lastMoveMs = 0;
 };
+
+bool stopped(const Sink& sink) { return sink.stop && sink.stop->load(); }
 
 size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
+  if (stopped(*sink)) return 0;
   const size_t n = size * count;
   const size_t room = sink->cap - sink->body->size();
   if (n > room) {
@@ -28,6 +39,36 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   }
   sink->body->append(data, n);
   return n;
+}
+
+// libcurl calls this while data moves and, while it waits, about once a
+// second. A stall counts from the connection on: before it, the connect
+// limit applies.
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* sink = static_cast<Sink*>(user);
+  if (stopped(*sink)) return 1;
+  if (sink->stallMs <= 0) return 0;
+  curl_off_t connected = 0;
+  if (curl_easy_getinfo(sink->curl, CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK || connected <= 0) return 0;
+  const int64_t now = sink->clock.monotonicMs();
+  const curl_off_t moved = downloaded + uploaded;
+  if (moved != sink->lastBytes) {
+    sink->lastBytes = moved;
+    sink->lastMoveMs = now;
+    return 0;
+  }
+  return now - sink->lastMoveMs >= sink->stallMs ? 1 : 0;
+}
+
+bool startsWithHttps(const std::string& url) {
+  static constexpr char kScheme[] = "https://";
+  if (url.size() < sizeof kScheme - 1) return false;
+  for (size_t i = 0; i + 1 < sizeof kScheme; ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kScheme[i]) return false;
+  }
+  return true;
 }
 
 struct HeaderList {
@@ -63,7 +104,7 @@ Response fetch(const Request& request) {
   CURL* curl = curl_easy_init();
   if (!curl) return out;
 
-  Sink sink{&out.body, request.maxBodyBytes};
+  Sink sink{&out.body, request.maxBodyBytes, request.stop, curl, request.stallTimeoutMs, realClock()};
   HeaderList headers;
   bool ok = true;
   for (const auto& h : request.headers) ok = ok && headers.add(h);
@@ -73,17 +114,31 @@ Response fetch(const Request& request) {
   if (!hasHeader(request.headers, "accept", 6)) ok = ok && headers.add("Accept:");
 
   const char* protocols = request.allowHttps ? "http,https" : "http";
+  // A redirect never takes an https exchange down to plain http.
+  const char* redirects = request.allowHttps && startsWithHttps(request.url) ? "https" : protocols;
   ok = ok && curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirects) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects)) == CURLE_OK;
-  // An empty proxy turns off the proxy variables of the environment.
-  ok = ok && curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK;
+  // An empty proxy turns off the proxy variables of the environment; left
+  // unset, libcurl reads them.
+  if (!request.useProxy) ok = ok && curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+  if (!request.caFile.empty()) ok = ok && curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs)) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs)) == CURLE_OK;
+  // A stall (no byte sent or received for stallTimeoutMs) and the stop flag
+  // are both watched in the progress callback; libcurl's own low-speed check
+  // averages over several seconds and would end a stall seconds late.
+  if (request.stop || request.stallTimeoutMs > 0) {
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  }
   ok = ok && curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData) == CURLE_OK;

@@ -1,6 +1,7 @@
 #include "transport/port_mapper.h"
 
 #include "platform/net.h"
+#include "tests/support/http_server.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,9 @@ class FakeGateway {
 public:
   // httpIp: where the HTTP server listens; the SSDP responder is on 127.0.0.1.
   explicit FakeGateway(const std::string& httpIp = "127.0.0.1")
-      : httpIp_(httpIp), udp_(net::openUdp("127.0.0.1", 0)), tcp_(net::listenTcp(httpIp, 0)) {
+      : httpIp_(httpIp), udp_(net::openUdp("127.0.0.1", 0)),
+        http_([this](const test::HttpRequest& r) { return serve(r); }, httpIp) {
     if (auto e = udp_.localEndpoint()) ssdpPort_ = e->port;
-    if (auto e = tcp_.localEndpoint()) httpPort_ = e->port;
     udp_.setReceiveTimeout(50);
     description = descriptionWith(serviceXml("WANIPConnection:1", " /ctl "));
     ssdpReply = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: "
@@ -98,7 +99,6 @@ public:
   ~FakeGateway() {
     stop_ = true;
     if (ssdpThread_.joinable()) ssdpThread_.join();
-    if (httpThread_.joinable()) httpThread_.join();
   }
   FakeGateway(const FakeGateway&) = delete;
   FakeGateway& operator=(const FakeGateway&) = delete;
@@ -112,14 +112,12 @@ public:
 
   void start() {
     ssdpThread_ = std::thread([this] { ssdpLoop(); });
-    httpThread_ = std::thread([this] { httpLoop(); });
+    http_.start();
   }
 
-  bool ready() const { return udp_.valid() && tcp_.valid(); }
+  bool ready() const { return udp_.valid() && http_.ready(); }
   uint16_t ssdpPort() const { return ssdpPort_; }
-  std::string locationUrl() const {
-    return "http://" + httpIp_ + ":" + std::to_string(httpPort_) + "/desc.xml";
-  }
+  std::string locationUrl() const { return http_.url("/desc.xml"); }
   std::vector<std::string> searches() const {
     std::lock_guard lock(mutex_);
     return searches_;
@@ -164,64 +162,34 @@ private:
     }
   }
 
-  void httpLoop() {
-    while (!stop_) {
-      if (tcp_.waitReadable(50) != net::Wait::Ready) continue;
-      net::Socket s = tcp_.accept();
-      if (s.valid()) serve(s);
-    }
-  }
-
-  void serve(net::Socket& s) {
-    s.setReceiveTimeout(2000);
-    std::string in;
-    char buf[4096];
-    size_t headEnd;
-    while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
-      net::IoResult r = s.receive(buf, sizeof buf);
-      if (!r.ok()) return;
-      in.append(buf, r.bytes);
-    }
-    HttpHit hit;
-    hit.head = in.substr(0, headEnd + 2);
-    size_t sp = hit.head.find(' ');
-    hit.method = hit.head.substr(0, sp);
-    hit.path = hit.head.substr(sp + 1, hit.head.find(' ', sp + 1) - sp - 1);
-    std::string lower = hit.head;
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    size_t length = 0;
-    if (size_t at = lower.find("\r\ncontent-length:"); at != std::string::npos)
-      length = std::strtoul(lower.c_str() + at + 17, nullptr, 10);
-    if (size_t at = lower.find("\r\nsoapaction:"); at != std::string::npos) {
-      size_t hash = hit.head.find('#', at);
-      size_t quote = hash == std::string::npos ? hash : hit.head.find('"', hash);
-      if (quote != std::string::npos) hit.action = hit.head.substr(hash + 1, quote - hash - 1);
-    }
-    hit.body = in.substr(headEnd + 4);
-    while (hit.body.size() < length) {
-      net::IoResult r = s.receive(buf, sizeof buf);
-      if (!r.ok()) return;
-      hit.body.append(buf, r.bytes);
+  test::HttpReply serve(const test::HttpRequest& r) {
+    HttpHit hit{r.method, r.path, r.head, r.body, ""};
+    const std::string soap = r.header("soapaction");
+    if (size_t hash = soap.find('#'); hash != std::string::npos) {
+      size_t quote = soap.find('"', hash);
+      if (quote != std::string::npos) hit.action = soap.substr(hash + 1, quote - hash - 1);
     }
     {
       std::lock_guard lock(mutex_);
       hits_.push_back(hit);
     }
     HttpAnswer a = answer(hit);
-    s.sendAll("HTTP/1.1 " + std::to_string(a.status) + (a.status == 200 ? " OK" : " Internal Server Error") +
-              "\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
-              std::to_string(a.body.size()) + "\r\n\r\n" + a.body);
+    test::HttpReply reply;
+    reply.status = a.status;
+    reply.body = a.body;
+    reply.contentType = "text/xml";
+    return reply;
   }
 
   std::string httpIp_;
-  net::Socket udp_, tcp_;
-  uint16_t ssdpPort_ = 0, httpPort_ = 0;
+  net::Socket udp_;
+  uint16_t ssdpPort_ = 0;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> searches_;
   std::vector<HttpHit> hits_;
-  std::thread ssdpThread_, httpThread_;
+  std::thread ssdpThread_;
+  test::HttpServer http_; // last: stopped first, before what its handler reads
 };
 
 // A manual clock that also counts how often the mapper looked at it, so a

@@ -1,0 +1,136 @@
+#include "drawing/theme_store.h"
+
+#include "drawing/builtin_sheet.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <system_error>
+
+namespace vl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kMark = "\xEF\xBB\xBF";
+
+ThemeStore::Stamp fileStamp(const fs::path& p) {
+  std::error_code ec;
+  const auto t = fs::last_write_time(p, ec);
+  return ec ? ThemeStore::Stamp::min() : t;
+}
+
+int channel(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+} // namespace
+
+fs::path ThemeStore::userFile() const { return folder / "theme.css"; }
+
+fs::path ThemeStore::themeFile() const { return folder / "themes" / (theme + ".css"); }
+
+std::string ThemeStore::read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  // Up to the cap, the mark and one byte more: enough to tell "too long".
+  const size_t limit = kMaxFileBytes + kMark.size() + 1;
+  std::string data;
+  char buf[65536];
+  while (data.size() < limit && in) {
+    in.read(buf, static_cast<std::streamsize>(std::min(sizeof buf, limit - data.size())));
+    data.append(buf, static_cast<size_t>(in.gcount()));
+  }
+  if (std::string_view(data).substr(0, kMark.size()) == kMark) data.erase(0, kMark.size());
+  if (data.size() > kMaxFileBytes) return {};
+  return data;
+}
+
+bool ThemeStore::webBackground() const {
+  const std::string_view b(background);
+  return b.substr(0, 7) == "http://" || b.substr(0, 8) == "https://";
+}
+
+std::string ThemeStore::backgroundPicture() const {
+  const bool web = webBackground();
+  std::string out;
+  for (char c : background) {
+    if (c == '\n' || c == '\r' || c == '"') continue;
+    // An unbalanced brace would end the generated block early and "/*"
+    // would blank the rest as a comment; a web address may spell them out.
+    if (web && c == '{') {
+      out += "%7B";
+    } else if (web && c == '}') {
+      out += "%7D";
+    } else if (web && c == '*') {
+      out += "%2A";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string ThemeStore::backgroundCss() const {
+  std::string out;
+  if (webBackground()) out = "body { background-image: url(\"" + backgroundPicture() + "\") }\n";
+  struct Panel {
+    const char* name;
+    const char* key;
+    int alpha;
+  };
+  static constexpr std::array<Panel, 6> kPanels{{{".sidebar", ".sidebar", 78},
+                                                 {".members", ".members", 78},
+                                                 {".chat", ".chat", 78},
+                                                 {".games", ".games", 78},
+                                                 {".rail", ".rail", 78},
+                                                 {".voice-panel", ".sidebar .voice-panel", 25}}};
+  for (const Panel& p : kPanels) {
+    const css::Color c = sheet.style(p.key).background;
+    out += p.name;
+    out += " { background: rgba(" + std::to_string(channel(c.r)) + ", " + std::to_string(channel(c.g)) + ", " +
+           std::to_string(channel(c.b)) + ", 0." + std::to_string(p.alpha) + ") }\n";
+  }
+  return out;
+}
+
+void ThemeStore::load(std::string_view themeName, std::string_view backgroundText) {
+  theme = themeName.empty() ? std::string("oscuro") : std::string(themeName);
+  background = std::string(backgroundText);
+  // Stamped before reading: an edit saved while the files are read shows up
+  // as a change at the next look instead of being taken as seen.
+  const auto stamps = stamp();
+
+  sheet = css::Sheet{};
+  sheet.add(css::builtinSheet(), "interno");
+  if (theme != "oscuro") sheet.add(read(themeFile()), theme + ".css");
+  if (!background.empty()) {
+    const std::string rules = backgroundCss();
+    if (!webBackground()) {
+      // A local file name keeps every character, braces and "/*" included,
+      // so it never passes through the text parser.
+      const std::string body = "background-image: url(\"" + backgroundPicture() + "\")";
+      sheet.addRule("body", body, "fondo", body, 0);
+    }
+    sheet.add(rules, "fondo");
+  }
+  sheet.add(read(userFile()), "theme.css");
+  userStamp = stamps.first;
+  themeStamp = stamps.second;
+}
+
+std::vector<std::string> ThemeStore::names() const {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder / "themes", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".css") out.push_back(it->path().stem().string());
+  std::sort(out.begin(), out.end());
+  out.insert(out.begin(), "oscuro");
+  return out;
+}
+
+std::pair<ThemeStore::Stamp, ThemeStore::Stamp> ThemeStore::stamp() const {
+  return {fileStamp(userFile()), fileStamp(themeFile())};
+}
+
+} // namespace vl
