@@ -2,16 +2,21 @@
 // each send one sealed 20 ms voice packet by UDP every 20 ms (50 per second);
 // every other member hears each one, so the host relays 15 copies by UDP and
 // one over the flooder's connection. An extra member sends chat messages one
-// after another (each waits for its own echo); every chat message is saved
-// with its fsync under the state lock, which the relay also takes.
+// after another (each waits for its own echo); every chat message marks the
+// house for the save writer, which writes and fsyncs it off the state lock
+// that the relay takes for every packet.
 //
-// Reported: packets received by the 16 speakers per second, and how long a
-// packet took from its speaker's send to a hearer's receive (the time it
-// waited in the host included), as percentiles and the worst case, with the
-// flood off and on.
+// Phases: quiet and chat flood on the default house, then a chat flood on
+// the largest legal house (some 1.6 MB to build and write per save).
+// Reported per phase: packets relayed per second, chat echoes per second,
+// files written per second and their megabytes per second (the server's own
+// counters), how long a packet took from its speaker's send to a hearer's
+// receive (percentiles, worst, count over one 20 ms frame) and how many of
+// the packets sent in the phase arrived.
 //
 //   bench_voice_relay [seconds-per-phase]
 
+#include "bench/worst_case_house.h"
 #include "host/ws_server.h"
 #include "model/json.h"
 #include "platform/net.h"
@@ -55,7 +60,9 @@ struct Member {
   std::atomic<uint64_t> echoes{0};
   std::mutex m;
   std::vector<int64_t> delaysNs;
-  std::atomic<bool> recording{false};
+  // Packets sent in [windowFrom, windowTo] are counted wherever they arrive.
+  std::atomic<int64_t> windowFrom{INT64_MAX};
+  std::atomic<int64_t> windowTo{INT64_MAX};
   std::thread receiver;
 
   void hello(const std::string& id) {
@@ -97,7 +104,7 @@ struct Member {
       if (!vl::VoicePacket::deserialize(plain.data(), plain.size(), p)) continue;
       int64_t sent = 0;
       std::memcpy(&sent, p.frame.data(), sizeof sent);
-      if (!recording) continue;
+      if (sent < windowFrom || sent > windowTo) continue;
       std::lock_guard<std::mutex> l(m);
       delaysNs.push_back(nowNs() - sent);
     }
@@ -106,7 +113,10 @@ struct Member {
 
 struct Result {
   double packetsPerSecond = 0;
-  double savesPerSecond = 0;
+  double echoesPerSecond = 0;
+  double writesPerSecond = 0;
+  double megabytesPerSecond = 0;
+  uint64_t expected = 0;
   std::vector<int64_t> delays;
 };
 
@@ -116,10 +126,10 @@ double pct(const std::vector<int64_t>& sorted, double q) {
   return static_cast<double>(sorted[i]) / 1e6;
 }
 
-} // namespace
 
-int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+// One host with its members: the phases given, then everything stopped.
+int runHost(const vl::HouseState* initial, const std::vector<std::pair<const char*, bool>>& phases,
+            double seconds) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("vl-bench-voice-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -130,7 +140,7 @@ int main(int argc, char** argv) {
     if (auto e = probe.localEndpoint()) voicePort = e->port;
   }
   vl::WsServer server;
-  if (!server.start(0, 0, nullptr, (dir / "house_state.json").string(), voicePort, "", kKey)) {
+  if (!server.start(0, 0, initial, (dir / "house_state.json").string(), voicePort, "", kKey)) {
     std::fprintf(stderr, "no pude abrir el servidor\n");
     return 1;
   }
@@ -151,7 +161,7 @@ int main(int argc, char** argv) {
       if (!m->welcomed) return false;
     return flooder.welcomed.load();
   };
-  for (int i = 0; i < 300 && !allWelcomed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && !allWelcomed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!allWelcomed()) return 1;
 
   std::atomic<bool> stop{false};
@@ -170,6 +180,8 @@ int main(int argc, char** argv) {
 
   // 50 packets per second per speaker, the speakers spread over each frame.
   std::atomic<bool> speaking{true};
+  std::atomic<int64_t> countFrom{INT64_MAX}, countTo{INT64_MAX};
+  std::atomic<uint64_t> sentInWindow{0};
   std::thread voice([&] {
     uint16_t seq = 0;
     auto next = SteadyClock::now();
@@ -182,6 +194,7 @@ int main(int argc, char** argv) {
         std::memcpy(p.frame.data(), &t, sizeof t);
         const auto bytes = p.serialize();
         speakers[static_cast<size_t>(i)]->sendDatagram(bytes.data(), bytes.size());
+        if (t >= countFrom && t <= countTo) ++sentInWindow;
         std::this_thread::sleep_until(next + std::chrono::microseconds(1250 * (i + 1)));
       }
       next += std::chrono::milliseconds(20);
@@ -195,6 +208,8 @@ int main(int argc, char** argv) {
       m->delaysNs.clear();
     }
     const uint64_t echoesBefore = flooder.echoes;
+    const uint64_t writesBefore = server.saveWrites;
+    const uint64_t bytesBefore = server.saveBytes;
     std::atomic<bool> flooding{flood};
     std::thread chat([&] {
       uint64_t n = 0;
@@ -208,36 +223,49 @@ int main(int argc, char** argv) {
         while (flooding && flooder.echoes < want) std::this_thread::yield();
       }
     });
-    for (auto& m : speakers) m->recording = true;
+    sentInWindow = 0;
+    const int64_t from = nowNs();
+    const int64_t to = from + static_cast<int64_t>(seconds * 1e9);
+    countFrom = from;
+    countTo = to;
+    for (auto& m : speakers) {
+      m->windowFrom = from;
+      m->windowTo = to;
+    }
     const auto t0 = SteadyClock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    for (auto& m : speakers) m->recording = false;
     const double elapsed = std::chrono::duration<double>(SteadyClock::now() - t0).count();
+    const uint64_t echoes = flooder.echoes - echoesBefore;
+    const uint64_t writes = server.saveWrites - writesBefore;
+    const uint64_t bytes = server.saveBytes - bytesBefore;
     flooding = false;
     chat.join();
+    // Late packets of the window still count.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Result r;
     for (auto& m : speakers) {
+      m->windowFrom = INT64_MAX;
       std::lock_guard<std::mutex> l(m->m);
       r.delays.insert(r.delays.end(), m->delaysNs.begin(), m->delaysNs.end());
     }
     std::sort(r.delays.begin(), r.delays.end());
     r.packetsPerSecond = static_cast<double>(r.delays.size()) / elapsed;
-    r.savesPerSecond = static_cast<double>(flooder.echoes - echoesBefore) / elapsed;
+    r.echoesPerSecond = static_cast<double>(echoes) / elapsed;
+    r.writesPerSecond = static_cast<double>(writes) / elapsed;
+    r.megabytesPerSecond = static_cast<double>(bytes) / 1e6 / elapsed;
+    r.expected = sentInWindow * (kSpeakers - 1);
     return r;
   };
 
-  std::printf("voice relay: %d speakers x 50 packets/s, %d UDP hearers each (+1 by connection), %.0f s per phase\n",
-              kSpeakers, kSpeakers - 1, seconds);
-  std::printf("%-10s %12s %10s %8s %8s %8s %8s %8s %8s %10s\n", "phase", "relayed/s", "saves/s", "p50 ms",
-              "p90 ms", "p99 ms", "p99.9 ms", "max ms", ">20 ms", "received");
-  for (bool flood : {false, true}) {
+  for (const auto& [name, flood] : phases) {
     const Result r = runPhase(flood);
     const size_t late = static_cast<size_t>(
         r.delays.end() - std::upper_bound(r.delays.begin(), r.delays.end(), int64_t{20'000'000}));
-    std::printf("%-10s %12.0f %10.1f %8.3f %8.3f %8.3f %8.3f %8.3f %8zu %10zu\n", flood ? "chat flood" : "quiet",
-                r.packetsPerSecond, r.savesPerSecond, pct(r.delays, 0.5), pct(r.delays, 0.9),
-                pct(r.delays, 0.99), pct(r.delays, 0.999),
-                r.delays.empty() ? 0.0 : static_cast<double>(r.delays.back()) / 1e6, late, r.delays.size());
+    std::printf("%-14s %10.0f %8.1f %8.1f %7.2f %8.3f %8.3f %8.3f %8.3f %7zu %9zu/%zu\n", name,
+                r.packetsPerSecond, r.echoesPerSecond, r.writesPerSecond, r.megabytesPerSecond,
+                pct(r.delays, 0.5), pct(r.delays, 0.99), pct(r.delays, 0.999),
+                r.delays.empty() ? 0.0 : static_cast<double>(r.delays.back()) / 1e6, late,
+                r.delays.size(), static_cast<size_t>(r.expected));
   }
 
   speaking = false;
@@ -250,4 +278,17 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+  std::printf("voice relay: %d speakers x 50 packets/s, %d UDP hearers each (+1 by connection), %.0f s per phase\n",
+              kSpeakers, kSpeakers - 1, seconds);
+  std::printf("%-14s %10s %8s %8s %7s %8s %8s %8s %8s %7s %s\n", "phase", "relayed/s", "echo/s",
+              "writes/s", "MB/s", "p50 ms", "p99 ms", "p99.9 ms", "max ms", ">20 ms", "received/sent");
+  if (runHost(nullptr, {{"quiet", false}, {"chat flood", true}}, seconds) != 0) return 1;
+  const vl::HouseState largest = vl::bench::largestLegalHouse();
+  return runHost(&largest, {{"flood, largest", true}}, seconds);
 }

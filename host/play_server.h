@@ -154,6 +154,9 @@ public:
   // House bots.
   void onBot(const std::string& userId, const std::string& type, const JsonValue& msg);
   static void spawnBot(HouseState& house, const HouseBot& bot);
+  // A definition as the house keeps it: trimmed and cut texts, a canonical
+  // look, a known pet or none, at most kMaxReplies well-formed triggers.
+  static HouseBot cleanBot(const HouseBot& given);
   std::vector<std::string> moveBots(float dt);
   // Called under the state lock; draws random numbers.
   std::string builtIn(const HouseState& house, const UserState& author, const std::string& word,

@@ -29,8 +29,9 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep) 
   return out;
 }
 
-// The definition as the house keeps it.
-HouseBot cleaned(const HouseBot& given) {
+} // namespace
+
+HouseBot PlayServer::cleanBot(const HouseBot& given) {
   HouseBot b = given;
   b.name = truncateUtf8(trimAscii(given.name), PlayServer::kMaxBotName);
   if (b.name.empty()) b.name = "Bot";
@@ -48,6 +49,8 @@ HouseBot cleaned(const HouseBot& given) {
   }
   return b;
 }
+
+namespace {
 
 std::string posText(const UserState& u) {
   JsonValue msg;
@@ -101,7 +104,7 @@ void PlayServer::onBot(const std::string& userId, const std::string& type, const
       house.bots.erase(found);
       house.users.erase(botId);
     } else {
-      HouseBot b = cleaned(given);
+      HouseBot b = cleanBot(given);
       if (found == house.bots.end()) {
         if (house.bots.size() >= kMaxBots) return false;
         b.owner = userId;

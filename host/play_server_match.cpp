@@ -1,6 +1,7 @@
 // The match messages, the match list, the removal of matches without people
 // and the game statistics a finished match leaves in the house.
 
+#include "host/house_limits.h"
 #include "host/play_server.h"
 
 #include "model/catalog.h"
@@ -157,6 +158,8 @@ std::string PlayServer::recordResult(const Match& match) {
   hooks.editHouse([&](HouseState& house) {
     for (const Match::Player& p : match.players) {
       if (p.bot) continue;
+      // A newcomer takes the place of the entry with the fewest games.
+      if (!house.stats.count(p.id)) trimStats(house.stats, kMaxStatsEntries - 1);
       PlayerStats& s = house.stats[p.id];
       s.name = p.name;
       auto& [wins, losses] = s.games[game];

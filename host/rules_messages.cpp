@@ -58,6 +58,9 @@ void WsServer::installOwnRules() {
 void WsServer::dispatchMessage(const ConnPtr& conn, const std::string& text) {
   JsonValue msg;
   if (!JsonValue::parse(text, msg) || !msg.isObject()) return;
+  // The one point of intake: no rule ever sees a control byte or broken
+  // UTF-8 from a member, so nothing it stores can grow sixfold when written.
+  cleanPeerJson(msg);
   const std::string type = readString(msg, "type");
 
   if (type == "PING") return handlePing(conn, msg);
@@ -100,7 +103,9 @@ void WsServer::dispatchMessage(const ConnPtr& conn, const std::string& text) {
 void WsServer::handlePing(const ConnPtr& conn, const JsonValue& msg) {
   JsonValue reply;
   reply["type"] = "PONG";
-  reply["ts"] = msg.get("ts");
+  // Members send a number; nothing else is echoed back.
+  const JsonValue& ts = msg.get("ts");
+  reply["ts"] = ts.isNumber() ? ts : JsonValue();
   sendSealed(conn, Message::text(reply.dump()));
 }
 
@@ -133,11 +138,11 @@ void WsServer::handleHello(const ConnPtr& conn, const JsonValue& msg) {
   std::optional<uint32_t> oldSession;
   bool arrival = false;
   bool ownersChanged = false;
-  std::string welcome;
   UserState copy;
-  // Nothing reaches this member before its "WELCOME": a broadcast that
-  // already counts it as welcomed waits for this lock.
-  std::unique_lock<std::mutex> sendLock(conn->sendMutex);
+  HouseState house;
+  // Nothing reaches this member before its "WELCOME": whatever is queued
+  // for it from here on waits behind it.
+  beginWelcome(*conn);
   {
     std::lock_guard<std::mutex> lock(stateMutex);
     conn->welcomed = true;
@@ -163,12 +168,8 @@ void WsServer::handleHello(const ConnPtr& conn, const JsonValue& msg) {
       state.hostOrder.push_back(user.id);
     state.stateVersion = bump(state.stateVersion);
     copy = user;
-
-    JsonValue w;
-    w["type"] = "WELCOME";
-    w["sessionId"] = conn->session;
-    w["snapshot"] = state.toSnapshotJson();
-    welcome = w.dump();
+    // The welcome is built from a copy, outside the lock.
+    house = state;
   }
   if (oldSession) {
     if (ConnPtr old = findClient(*oldSession)) {
@@ -176,8 +177,14 @@ void WsServer::handleHello(const ConnPtr& conn, const JsonValue& msg) {
       old->socket.shutdown();
     }
   }
-  if (conn->open) sendSealedHeld(*conn, Message::text(welcome));
-  sendLock.unlock();
+  {
+    JsonValue w;
+    w["type"] = "WELCOME";
+    w["sessionId"] = conn->session;
+    w["snapshot"] = house.toSnapshotJson();
+    house = HouseState();
+    finishWelcome(*conn, Message::text(w.dump()));
+  }
 
   broadcastUserUpdate(copy);
   if (ownersChanged) broadcastRoomOwners();

@@ -21,22 +21,11 @@ namespace {
 
 uint64_t bump(uint64_t v) { return v == std::numeric_limits<uint64_t>::max() ? v : v + 1; }
 
-// Live limits that an offered house is cut to.
-constexpr size_t kMaxProps = 800;
-constexpr size_t kMaxNotes = 30;
-constexpr size_t kMaxLibraryPerKind = 120;
-constexpr size_t kMaxBots = 6;
-constexpr size_t kMaxBotReplies = 30;
-constexpr uint64_t kIdBytes = 64;
-constexpr uint64_t kNameBytes = 32;
-
 // A key's text, or empty when its value is not a string.
 std::string textOf(const JsonValue& msg, std::string_view key) {
   const JsonValue& v = msg.get(key);
   return v.isString() ? v.str() : std::string();
 }
-
-void cut(std::string& s, uint64_t limit) { s = truncateUtf8(std::move(s), limit); }
 
 } // namespace
 
@@ -97,77 +86,44 @@ void WsServer::handlePosition(const ConnPtr& conn, const JsonValue& msg) {
   if (moved) broadcastUserUpdate(*moved);
 }
 
-void WsServer::clampToLiveLimits(HouseState& house) {
-  if (house.props.size() > kMaxProps) house.props.resize(kMaxProps);
-  for (HouseProp& p : house.props) cut(p.owner, kNameBytes);
-
-  if (house.fridgeNotes.size() > kMaxNotes)
-    house.fridgeNotes.erase(house.fridgeNotes.begin(),
-                            house.fridgeNotes.end() - static_cast<std::ptrdiff_t>(kMaxNotes));
-  for (FridgeNote& n : house.fridgeNotes) {
-    cut(n.text, 120);
-    cut(n.author, kNameBytes);
-  }
-
-  for (WallPoster& p : house.posters) {
-    cut(p.title, 36);
-    cut(p.subtitle, 48);
-    cut(p.author, kNameBytes);
-  }
-
-  for (ChatMessage& m : house.chat) {
-    cut(m.text, 500);
-    cut(m.author, kNameBytes);
-    cut(m.authorId, kIdBytes);
-  }
-
-  for (auto& [room, owner] : house.roomOwners) {
-    cut(owner.userId, kIdBytes);
-    cut(owner.name, kNameBytes);
-  }
-
-  std::map<std::string, size_t> perKind;
-  std::erase_if(house.library,
-                [&](const SharedFile& f) { return ++perKind[f.kind] > kMaxLibraryPerKind; });
-  for (SharedFile& f : house.library) {
-    cut(f.name, kNameBytes);
-    cut(f.by, kIdBytes);
-  }
-
-  if (house.bots.size() > kMaxBots) house.bots.resize(kMaxBots);
-  for (HouseBot& b : house.bots) {
-    cut(b.id, kIdBytes);
-    cut(b.owner, kIdBytes);
-    cut(b.name, 24);
-    cut(b.greeting, 200);
-    std::map<std::string, std::string> replies;
-    for (const auto& [trigger, reply] : b.replies) {
-      if (replies.size() >= kMaxBotReplies) break;
-      replies.emplace(truncateUtf8(trigger, 24), truncateUtf8(reply, 400));
-    }
-    b.replies = std::move(replies);
-  }
-
-  for (auto& [id, s] : house.stats) cut(s.name, kNameBytes);
-}
-
 void WsServer::adoptHouse(const std::string& userId, const JsonValue& house) {
-  if (!house.isObject()) return;
-  std::string snapshot;
+  // An empty id owns nothing.
+  if (!house.isObject() || userId.empty()) return;
+  const int64_t offered = readInt64(house, "savedAt", 0);
+  const std::optional<double> mapVersion = finiteNumber(house.get("mapVersion"));
+  if (!house.get("props").isArray() || !mapVersion || saturateInt64(*mapVersion) != 2) return;
+  auto acceptable = [&] {
+    return state.bedroomOf(userId) >= 0 && offered > state.savedAt &&
+           offered <= clock.unixMs() + 60000;
+  };
   {
     std::lock_guard<std::mutex> lock(stateMutex);
-    // An empty id owns nothing.
-    if (userId.empty() || state.bedroomOf(userId) < 0) return;
-    const int64_t offered = readInt64(house, "savedAt", 0);
-    if (offered <= state.savedAt) return;
-    if (offered > clock.unixMs() + 60000) return;
-    const std::optional<double> mapVersion = finiteNumber(house.get("mapVersion"));
-    if (!house.get("props").isArray() || !mapVersion || saturateInt64(*mapVersion) != 2) return;
+    if (!acceptable()) return;
+  }
+  // Read and cut to the live limits outside the lock: a large house takes
+  // longer than anything may hold it. Its texts were cleaned at intake.
+  HouseState offer;
+  offer.applySavedJson(house);
+  clampToLiveLimits(offer);
 
+  HouseState copy;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    // The house may have moved on meanwhile.
+    if (!acceptable()) return;
     const std::map<int32_t, RoomOwner> owners = state.roomOwners;
-    state.applySavedJson(house);
-    // Never refused for its size: cut to what live edits allow.
-    clampToLiveLimits(state);
+    state.fridgeNotes = std::move(offer.fridgeNotes);
+    // An offer without posters keeps the house's own.
+    if (house.has("posters")) state.posters = std::move(offer.posters);
+    state.props = std::move(offer.props);
+    state.chat = std::move(offer.chat);
+    state.roomStyles = std::move(offer.roomStyles);
+    state.roomOwners = std::move(offer.roomOwners);
+    state.library = std::move(offer.library);
+    state.bots = std::move(offer.bots);
+    state.stats = std::move(offer.stats);
+    state.savedAt = offer.savedAt;
+    state.mapCurrent = offer.mapCurrent;
     trimChatLocked();
     for (const auto& [room, owner] : owners) {
       const std::string& ownerId = owner.userId;
@@ -191,12 +147,12 @@ void WsServer::adoptHouse(const std::string& userId, const JsonValue& house) {
     state.stateVersion = bump(state.stateVersion);
     // The adopted house keeps its own savedAt.
     writeSaveLocked();
-    JsonValue msg;
-    msg["type"] = "SNAPSHOT";
-    msg["snapshot"] = state.toSnapshotJson();
-    snapshot = msg.dump();
+    copy = state;
   }
-  broadcastText(snapshot, 0);
+  JsonValue msg;
+  msg["type"] = "SNAPSHOT";
+  msg["snapshot"] = copy.toSnapshotJson();
+  broadcastText(msg.dump(), 0);
 }
 
 } // namespace vl

@@ -1,5 +1,6 @@
-// The house server's lifecycle, the save rule, the sealed senders, the fixed
-// broadcasts, the play server's hooks and the tear-down of a connection.
+// The house server's lifecycle, the save rule and its writer, the queued
+// senders, the fixed broadcasts, the play server's hooks and the tear-down
+// of a connection.
 
 #include "host/ws_server.h"
 
@@ -10,7 +11,12 @@
 #include "platform/paths.h"
 #include "transport/ws_frame.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -51,21 +57,33 @@ std::string typeOnly(std::string_view type) {
 
 constexpr int kListenBacklog = 4096;
 
+// Members' frames and the replies to them come and go in blocks of up to
+// 2 MiB on a hundred threads. glibc's sliding threshold moves such blocks
+// into per-thread heaps that stay resident long after they are freed (a
+// flood raised a host past half a gigabyte that way); a fixed threshold
+// maps them and gives them back on free.
+void keepLargeBlocksMapped() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] { (void)mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+#endif
+}
+
 uint64_t plusOne(uint64_t v) { return v == std::numeric_limits<uint64_t>::max() ? v : v + 1; }
 
 } // namespace
 
-WsServer::Message WsServer::Message::text(std::string_view text) {
+WsServer::Message WsServer::Message::text(std::string text) {
   Message m;
   m.kind = kKindText;
-  m.bytes.assign(text.begin(), text.end());
+  m.bytes = std::make_shared<const std::string>(std::move(text));
   return m;
 }
 
-WsServer::Message WsServer::Message::binary(std::vector<uint8_t> bytes) {
+WsServer::Message WsServer::Message::binary(const std::vector<uint8_t>& bytes) {
   Message m;
   m.kind = kKindBinary;
-  m.bytes = std::move(bytes);
+  m.bytes = std::make_shared<const std::string>(bytes.begin(), bytes.end());
   return m;
 }
 
@@ -100,16 +118,10 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
   state = HouseState();
   saveBlocked = false;
   if (initial) {
-    state.fridgeNotes = initial->fridgeNotes;
-    state.posters = initial->posters;
-    state.props = initial->props;
-    state.roomOwners = initial->roomOwners;
-    state.chat = initial->chat;
-    state.roomStyles = initial->roomStyles;
-    state.library = initial->library;
-    state.bots = initial->bots;
-    state.stats = initial->stats;
-    state.savedAt = initial->savedAt;
+    // The replica's content, through the same cleaning as a file's.
+    JsonValue doc = initial->savedJson();
+    cleanPeerJson(doc);
+    state.applySavedJson(doc);
     state.stateVersion = plusOne(initial->stateVersion);
     state.mapCurrent = true;
     for (const std::string& id : initial->hostOrder) {
@@ -129,6 +141,10 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
     case SaveFile::Read: {
       JsonValue doc;
       if (JsonValue::parse(text, doc) && doc.isObject()) {
+        text = std::string();
+        // A house saved before its texts were cleaned at intake is cleaned
+        // now, so that it can be sent to members again.
+        cleanPeerJson(doc);
         state.stateVersion = std::max(state.stateVersion, readUint64(doc, "stateVersion", 1));
         state.applySavedJson(doc);
       } else {
@@ -147,6 +163,7 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
     }
   }
 
+  clampToLiveLimits(state);
   state.ensureDefaultPosters();
   pptUserId.clear();
   pptName.clear();
@@ -163,6 +180,7 @@ bool WsServer::start(uint16_t tcpPort, uint16_t discovery, const HouseState* ini
                      const std::string& savePath, uint16_t voice, const std::string& host,
                      const std::string& key) {
   stop();
+  keepLargeBlocksMapped();
   port = tcpPort;
   discoveryPort = discovery;
   voicePort = voice;
@@ -189,6 +207,12 @@ bool WsServer::start(uint16_t tcpPort, uint16_t discovery, const HouseState* ini
   if (discoveryPort != 0) discoverySocket = net::openUdp("0.0.0.0", discoveryPort, true);
   if (voicePort != 0) voiceSocket = net::openUdp("0.0.0.0", voicePort, true);
 
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    saveStop = false;
+    saveWriterRunning = true;
+  }
+  saveThread = std::thread([this] { saveLoop(); });
   running = true;
 
   if (handlers.playStart) {
@@ -224,6 +248,19 @@ void WsServer::stop() {
     std::lock_guard<std::mutex> lock(clientsMutex);
     all.swap(clients);
   }
+  // The writers send what is queued (the hand-off last), then close; a
+  // member that does not read is not waited for long.
+  for (auto& [session, conn] : all) {
+    std::lock_guard<std::mutex> lock(conn->outbox.mutex);
+    conn->outbox.drain = true;
+    conn->outbox.wake.notify_all();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainOnStopMs);
+  for (auto& entry : all) {
+    Outbox& box = entry.second->outbox;
+    std::unique_lock<std::mutex> lock(box.mutex);
+    box.wake.wait_until(lock, deadline, [&box] { return box.done; });
+  }
   for (auto& [session, conn] : all) {
     conn->open = false;
     conn->socket.shutdown();
@@ -235,6 +272,8 @@ void WsServer::stop() {
   // Closed only now: the connections' threads relay voice through it until
   // they are joined.
   voiceSocket.close();
+  // Nothing can change the house any more: the last state goes to disk.
+  stopSaveWriter();
 }
 
 void WsServer::saveLocked() {
@@ -244,7 +283,89 @@ void WsServer::saveLocked() {
 
 void WsServer::writeSaveLocked() {
   if (statePath.empty() || saveBlocked) return;
-  (void)writeFileAtomic(statePath, state.savedJson().dump(true));
+  ++saveMarks;
+  saveWake.notify_all();
+}
+
+void WsServer::writePending(std::unique_lock<std::mutex>& lock) {
+  saveWake.wait(lock, [&] { return !saveBusy; });
+  if (saveWritten >= saveMarks) return;
+  const uint64_t upto = saveMarks;
+  const bool write = !statePath.empty() && !saveBlocked;
+  std::string path;
+  HouseState copy;
+  if (write) {
+    // What the saved file holds; the members are not saved.
+    path = statePath;
+    copy.fridgeNotes = state.fridgeNotes;
+    copy.posters = state.posters;
+    copy.props = state.props;
+    copy.chat = state.chat;
+    copy.roomStyles = state.roomStyles;
+    copy.roomOwners = state.roomOwners;
+    copy.library = state.library;
+    copy.bots = state.bots;
+    copy.stats = state.stats;
+    copy.savedAt = state.savedAt;
+    copy.stateVersion = state.stateVersion;
+  }
+  saveBusy = true;
+  lock.unlock();
+  if (write) {
+    // The text is built in the same buffer every time: a large house is
+    // not allocated anew for each write.
+    saveText.clear();
+    copy.savedJson().dumpInto(saveText, true, 0);
+    if (writeFileAtomic(path, saveText)) {
+      ++saveWrites;
+      saveBytes += saveText.size();
+    }
+    // Freed here, not under the lock.
+    copy = HouseState();
+  }
+  lock.lock();
+  saveBusy = false;
+  saveWritten = std::max(saveWritten, upto);
+  saveWake.notify_all();
+}
+
+void WsServer::saveLoop() {
+  std::unique_lock<std::mutex> lock(stateMutex);
+  for (;;) {
+    saveWake.wait(lock, [&] { return saveStop || saveWritten < saveMarks; });
+    if (saveWritten < saveMarks) {
+      writePending(lock);
+      continue;
+    }
+    if (saveStop) return;
+  }
+}
+
+void WsServer::flushSave() {
+  std::unique_lock<std::mutex> lock(stateMutex);
+  const uint64_t target = saveMarks;
+  while (saveWritten < target) {
+    if (saveWriterRunning || saveBusy)
+      saveWake.wait(lock);
+    else
+      writePending(lock);
+  }
+}
+
+void WsServer::stopSaveWriter() {
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    saveStop = true;
+    saveWake.notify_all();
+  }
+  if (saveThread.joinable()) saveThread.join();
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    saveWriterRunning = false;
+    saveWake.notify_all();
+  }
+  // Whatever was marked while no writer ran.
+  flushSave();
 }
 
 fs::path WsServer::filesDirFor(const std::string& savePath) {
@@ -252,25 +373,9 @@ fs::path WsServer::filesDirFor(const std::string& savePath) {
   return userCacheDir("velmora-files");
 }
 
-bool WsServer::sendSealedHeld(ClientConn& conn, const Message& message) {
-  std::vector<uint8_t> sealed;
-  if (!conn.channel.seal(message.kind, message.bytes.data(), message.bytes.size(), sealed))
-    return false;
-  const std::vector<uint8_t> frame = encodeWsFrame(kWsOpBinary, sealed.data(), sealed.size(), false);
-  if (!conn.socket.valid()) return false;
-  if (!conn.socket.sendAll(frame.data(), frame.size(), kSendPiece)) {
-    // The connection's own thread ends it.
-    conn.open = false;
-    conn.socket.shutdown();
-    return false;
-  }
-  return true;
-}
-
 bool WsServer::sendSealed(const ConnPtr& conn, const Message& message) {
-  if (!conn || !conn->open) return false;
-  std::lock_guard<std::mutex> lock(conn->sendMutex);
-  return sendSealedHeld(*conn, message);
+  if (!conn || !message.bytes) return false;
+  return enqueue(*conn, Outgoing{message.kind, message.bytes});
 }
 
 void WsServer::broadcastText(const std::string& text, uint32_t except) {

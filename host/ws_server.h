@@ -3,11 +3,16 @@
 // connections, proves and seals each one with the house key, owns the
 // authoritative house and saves it after every change of its content.
 //
-// Locks, in the order they may nest: a connection's sendMutex first (the
-// welcome of a member holds it while it takes stateMutex, then
-// clientsMutex); stateMutex, clientsMutex and voiceMutex are never held
-// together, and nothing is sent while any of them is held.
+// Sending never waits on a member: every connection has an outgoing queue
+// that its own writer thread drains, sealing in queue order. Saving never
+// holds up the house either: a change only marks the house for the save
+// writer, which copies it under stateMutex and writes outside it.
+//
+// Locks: stateMutex, clientsMutex and voiceMutex are never held together,
+// and nothing waits on a socket while any of them is held. A connection's
+// queue lock is taken last and nothing is taken inside it.
 
+#include "host/house_limits.h"
 #include "host/play_server.h"
 #include "model/house_state.h"
 #include "platform/clock.h"
@@ -16,8 +21,10 @@
 #include "transport/voice_packet.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -41,14 +48,44 @@ public:
   static constexpr size_t kMaxRequestHead = 16384;
   static constexpr int kReceiveTimeoutMs = 200;
   static constexpr uint64_t kPayloadBeforeWelcome = 65536;
-  static constexpr uint64_t kPayloadWelcomed = 1048576;
+  // A welcomed member may send what a member takes from the host: the
+  // largest house offered back must fit.
+  static constexpr uint64_t kPayloadWelcomed = kMaxFrameBytes;
+  // Bytes a connection may have waiting in its queue: the largest message
+  // plus 1 MiB. Past it the member is a slow reader and its connection ends.
+  static constexpr uint64_t kMaxQueuedBytes = kMaxFrameBytes + 1048576;
+  // How long stop() lets the queues drain before it closes every connection.
+  static constexpr int kDrainOnStopMs = 1000;
   static constexpr int64_t kReadyWithinMs = 6000;
   static constexpr size_t kMinBinaryBody = 11;
   static constexpr size_t kMaxBinaryBody = 1024000;
 
-  // One accepted member connection, shared by the table, its own thread and
-  // whoever is writing to it. Its socket is closed only when the last
-  // reference goes; other threads shut it down.
+  // One item of a connection's queue: a message to seal (kind 1 JSON text,
+  // 2 binary) or, with kind 0, a frame that goes out as it is (the key
+  // exchange's reply, a pong). A broadcast's items share one text.
+  struct Outgoing {
+    uint8_t kind = 0;
+    std::shared_ptr<const std::string> bytes;
+  };
+
+  // A connection's outgoing queue, under its own lock.
+  struct Outbox {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Outgoing> items;
+    uint64_t bytes = 0; // of the items still queued
+    // While a welcome is being built, the writer takes only the first
+    // `beforeWelcome` items; the welcome goes in right behind them.
+    bool holding = false;
+    size_t beforeWelcome = 0;
+    bool drain = false; // write what is queued, then end the connection
+    bool stop = false;  // write nothing more
+    bool done = false;  // the writer has returned
+  };
+
+  // One accepted member connection, shared by the table, its own threads and
+  // whoever queues for it. Its socket is closed only when the last reference
+  // goes; other threads shut it down.
   struct ClientConn {
     uint32_t session = 0;
     std::string userId; // set by the welcome; written only by the connection's thread
@@ -57,19 +94,20 @@ public:
     std::atomic<bool> open{true};
     std::atomic<bool> welcomed{false};
     std::atomic<bool> finished{false};
-    std::mutex sendMutex; // held from sealing to the last byte of every frame
-    SecureChannel channel;
+    SecureChannel channel;  // sealed only by the writer, opened only by the reader
     bool replySent = false; // only the connection's thread touches it
-    std::thread thread;
+    std::thread thread;     // reads and handles; starts and joins the writer
+    std::thread writer;     // drains the outbox
+    Outbox outbox;
   };
   using ConnPtr = std::shared_ptr<ClientConn>;
 
-  // One outgoing message before sealing.
+  // One outgoing message before sealing; copies of it share its bytes.
   struct Message {
     uint8_t kind = kKindText; // 1 JSON text, 2 binary
-    std::vector<uint8_t> bytes;
-    static Message text(std::string_view text);
-    static Message binary(std::vector<uint8_t> bytes);
+    std::shared_ptr<const std::string> bytes;
+    static Message text(std::string text);
+    static Message binary(const std::vector<uint8_t>& bytes);
   };
 
   // The seams of the server. The constructor fills text, voicePacket,
@@ -133,10 +171,14 @@ public:
   // member when it was running, closes every connection.
   void stop();
 
-  // The caller holds stateMutex and has raised state.stateVersion.
+  // The caller holds stateMutex and has raised state.stateVersion: stamps
+  // savedAt and marks the house for the save writer.
   void saveLocked();
-  // The same write without stamping savedAt (an adopted house keeps its own).
+  // The same mark without stamping savedAt (an adopted house keeps its own).
   void writeSaveLocked();
+  // Returns once every change marked before the call is on disk (or could
+  // not be written). Call with no server lock held.
+  void flushSave();
   // Under stateMutex, after the house was loaded or adopted: each chat
   // channel keeps its newest messages up to the live cap, and nextChatId
   // never goes below the largest id present plus one.
@@ -151,11 +193,15 @@ public:
   void broadcastRoomOwners();
   void broadcastUserUpdate(const UserState& user);
 
-  // The sealed send to one connection; call with no server lock held.
-  // False when nothing was written.
+  // Queues a message for one connection, to be sealed and written by its
+  // writer; never waits on the socket. False when it was not queued (the
+  // connection is closed, or has no socket, or just became a slow reader).
   bool sendSealed(const ConnPtr& conn, const Message& message);
-  // The same for a caller that already holds conn.sendMutex.
-  bool sendSealedHeld(ClientConn& conn, const Message& message);
+  // The welcome of a member: from beginWelcome on, whatever is queued waits
+  // behind the message that finishWelcome puts in, so that it is the first
+  // house message the member gets.
+  void beginWelcome(ClientConn& conn);
+  void finishWelcome(ClientConn& conn, const Message& welcome);
 
   // The hooks' behaviour, also callable directly.
   void sendTo(uint32_t session, const std::string& text);
@@ -172,7 +218,7 @@ public:
   // (false: the connection must end); one opened JSON text.
   void disconnectClient(const ConnPtr& conn);
   void takeFrames(const ConnPtr& conn, std::vector<uint8_t>& buffer);
-  bool receive(const ConnPtr& conn, const std::vector<uint8_t>& payload);
+  bool receive(const ConnPtr& conn, std::vector<uint8_t> payload);
   void handleTextMessage(const ConnPtr& conn, const std::string& text);
 
   // The house message rules (what the text seam runs by default). Each is
@@ -200,9 +246,6 @@ public:
   static void applyProfile(UserState& user, const JsonValue& msg);
   void handlePosition(const ConnPtr& conn, const JsonValue& msg);
   void adoptHouse(const std::string& userId, const JsonValue& house);
-  // Cuts an offered house to what live edits could have made of it (the
-  // chat cap is trimChatLocked's).
-  static void clampToLiveLimits(HouseState& house);
   // LAN discovery and voice.
   void udpDiscoveryLoop();
   void voiceUdpLoop();
@@ -243,6 +286,18 @@ public:
   uint64_t nextChatId = 1;
   // The save file exists but could not be read: this run never writes it.
   bool saveBlocked = false; // guarded by stateMutex
+  // The save writer's state, guarded by stateMutex: changes marked, marks
+  // covered by finished writes, and whether a write is under way.
+  std::condition_variable saveWake;
+  uint64_t saveMarks = 0;
+  uint64_t saveWritten = 0;
+  bool saveBusy = false;
+  bool saveStop = false;
+  bool saveWriterRunning = false;
+  std::thread saveThread;
+  // Files written and their bytes, for the benchmarks and tests.
+  std::atomic<uint64_t> saveWrites{0};
+  std::atomic<uint64_t> saveBytes{0};
   Clock clock;
   // The die and the coin of the slash commands; crypto::randomBytes unless
   // a test injects another source.
@@ -250,10 +305,19 @@ public:
   Handlers handlers;
 
 private:
+  // The save writer's text, used by whoever holds saveBusy.
+  std::string saveText;
   void loadHouseLocked(const HouseState* initial);
   void acceptLoop();
   void clientLoop(const ConnPtr& conn);
   void serveClient(const ConnPtr& conn);
+  void writerLoop(ClientConn& conn);
+  bool enqueue(ClientConn& conn, Outgoing item);
+  void saveLoop();
+  void writePending(std::unique_lock<std::mutex>& lock);
+  void stopSaveWriter();
+  bool receiveFrame(const ConnPtr& conn, const uint8_t* payload, size_t length);
+  void handleOpened(const ConnPtr& conn, uint8_t kind, std::string& body);
   void intakeBinary(const ConnPtr& conn, const std::vector<uint8_t>& body);
   void installOwnRules();
   void installPlay();

@@ -183,63 +183,141 @@ std::vector<uint8_t> base64Decode(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// One step of the UTF-8 decoder that utf8ToWide and cleanText share: the
+// code point at s[i] and the index after it, or -1 for an ill-formed
+// sequence, which then spans the longest valid start of a sequence (at least
+// one byte), so that each ill-formed sequence stands for one U+FFFD.
+struct Utf8Step {
+  int32_t cp;
+  size_t next;
+};
+
+Utf8Step decodeUtf8(std::string_view s, size_t i) {
+  const size_t n = s.size();
+  const auto b0 = static_cast<uint8_t>(s[i]);
+  if (b0 < 0x80) return {b0, i + 1};
+  int need = 0;
+  uint32_t cp = 0;
+  uint8_t lo = 0x80, hi = 0xBF; // allowed range of the next byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0; // no overlong forms
+    if (b0 == 0xED) hi = 0x9F; // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F; // nothing above U+10FFFF
+  } else {
+    return {-1, i + 1};
+  }
+  size_t j = i + 1;
+  int got = 0;
+  while (got < need && j < n) {
+    const auto b = static_cast<uint8_t>(s[j]);
+    if (b < lo || b > hi) break;
+    cp = (cp << 6) | (b & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+    ++j;
+    ++got;
+  }
+  if (got < need) return {-1, j};
+  return {static_cast<int32_t>(cp), j};
+}
+
+// A C0 control that a member's text loses: all of them but tab and line feed.
+bool droppedControl(int32_t cp) { return cp >= 0 && cp < 0x20 && cp != '\t' && cp != '\n'; }
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+} // namespace
+
 std::u16string utf8ToWide(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  const size_t n = s.size();
   size_t i = 0;
-  while (i < n) {
-    const auto b0 = static_cast<uint8_t>(s[i]);
-    if (b0 < 0x80) {
-      out += static_cast<char16_t>(b0);
-      ++i;
-      continue;
-    }
-    int need = 0;
-    uint32_t cp = 0;
-    uint8_t lo = 0x80, hi = 0xBF; // allowed range of the next byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1;
-      cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2;
-      cp = b0 & 0x0F;
-      if (b0 == 0xE0) lo = 0xA0; // no overlong forms
-      if (b0 == 0xED) hi = 0x9F; // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3;
-      cp = b0 & 0x07;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F; // nothing above U+10FFFF
-    } else {
+  while (i < s.size()) {
+    const Utf8Step step = decodeUtf8(s, i);
+    i = step.next;
+    if (step.cp < 0) {
       out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    int got = 0;
-    while (got < need && j < n) {
-      const auto b = static_cast<uint8_t>(s[j]);
-      if (b < lo || b > hi) break;
-      cp = (cp << 6) | (b & 0x3F);
-      lo = 0x80;
-      hi = 0xBF;
-      ++j;
-      ++got;
-    }
-    i = j;
-    if (got < need) {
-      // One replacement for the longest valid start of a sequence.
-      out += u'\uFFFD';
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else if (step.cp >= 0x10000) {
+      const uint32_t v = static_cast<uint32_t>(step.cp) - 0x10000;
+      out += static_cast<char16_t>(0xD800 + (v >> 10));
+      out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
     } else {
-      out += static_cast<char16_t>(cp);
+      out += static_cast<char16_t>(step.cp);
     }
+  }
+  return out;
+}
+
+namespace {
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+} // namespace
+
+std::string wideToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    appendUtf8(out, cp);
+  }
+  return out;
+}
+
+bool isCleanText(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const Utf8Step step = decodeUtf8(text, i);
+    if (step.cp < 0 || droppedControl(step.cp)) return false;
+    i = step.next;
+  }
+  return true;
+}
+
+std::string cleanText(std::string_view text, size_t limit) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const Utf8Step step = decodeUtf8(text, i);
+    const std::string_view piece =
+        step.cp < 0 ? kReplacement : text.substr(i, step.next - i);
+    i = step.next;
+    if (droppedControl(step.cp)) continue;
+    // Whole characters only, so the cut never splits one.
+    if (piece.size() > limit - out.size()) break;
+    out += piece;
   }
   return out;
 }

@@ -19,8 +19,19 @@ std::string base64Encode(const void* data, size_t n);
 // "-" and "_"); leftover bits at the end are dropped. Never fails.
 std::vector<uint8_t> base64Decode(std::string_view text);
 
-// UTF-8 to UTF-16; malformed bytes become U+FFFD.
+// UTF-8 to UTF-16; each ill-formed sequence (the longest valid start of a
+// sequence, or one stray byte) becomes one U+FFFD.
 std::u16string utf8ToWide(std::string_view text);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD. Every other unit, U+0000
+// included, is kept, so positions map one to one onto characters.
+std::string wideToUtf8(std::u16string_view text);
+
+// A peer's text as the program keeps it: every C0 control byte but tab and
+// line feed is dropped, and each ill-formed UTF-8 sequence becomes one U+FFFD
+// by utf8ToWide's rule. At most limit bytes come out, cut between characters.
+std::string cleanText(std::string_view text, size_t limit = SIZE_MAX);
+// True when cleanText would give the text back unchanged.
+bool isCleanText(std::string_view text);
 
 // Cuts text to at most limit bytes without splitting a UTF-8 character.
 std::string truncateUtf8(std::string text, uint64_t limit);

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 
@@ -12,9 +13,26 @@ int64_t realMonotonicMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t realMonotonicUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
+}
+
 int64_t realUnixMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// An absolute deadline, so a sleep cut short by a signal resumes toward the
+// same instant instead of drifting by the time already slept.
+void realSleepUntilUs(int64_t deadlineUs) {
+  if (deadlineUs < 0) return;
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(deadlineUs / 1'000'000);
+  ts.tv_nsec = static_cast<long>(deadlineUs % 1'000'000) * 1000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
 }
 
 LocalTime realLocalTime(int64_t unixMs) {
@@ -36,8 +54,17 @@ LocalTime realLocalTime(int64_t unixMs) {
 
 } // namespace
 
+void Clock::sleepUntil(int64_t deadlineUs) const {
+  if (sleepUntilUs) {
+    sleepUntilUs(deadlineUs);
+    return;
+  }
+  const int64_t left = deadlineUs - steadyUs();
+  if (left > 0) realSleepUntilUs(realMonotonicUs() + left);
+}
+
 Clock realClock() {
-  return Clock{&realMonotonicMs, &realUnixMs, &realLocalTime};
+  return Clock{&realMonotonicMs, &realUnixMs, &realLocalTime, &realMonotonicUs, &realSleepUntilUs};
 }
 
 } // namespace vl

@@ -26,10 +26,22 @@ struct Clock {
   std::function<int64_t()> unixMs;
   // The local calendar time of a Unix-milliseconds instant.
   std::function<LocalTime(int64_t unixMs)> localTime;
+  // Microseconds of the same monotonic clock (paced loops). These two may
+  // be left out where a clock is built by hand; see steadyUs and sleepUntil.
+  std::function<int64_t()> monotonicUs = nullptr;
+  // Sleeps until the monotonic clock reads at least the deadline, in
+  // microseconds; returns at once for a deadline already passed.
+  std::function<void(int64_t deadlineUs)> sleepUntilUs = nullptr;
 
   int64_t steadyNow() const { return monotonicMs(); }
   int64_t systemNow() const { return unixMs(); }
   LocalTime localNow() const { return localTime(unixMs()); }
+  // The microsecond reading, or the millisecond one scaled for a clock made
+  // without it.
+  int64_t steadyUs() const { return monotonicUs ? monotonicUs() : monotonicMs() * 1000; }
+  // Sleeps through sleepUntilUs; a clock made without it sleeps for the
+  // time left on its own reading.
+  void sleepUntil(int64_t deadlineUs) const;
 };
 
 // The real clocks of the machine.

@@ -238,5 +238,32 @@ TEST(PlayMatch, ResultCountsOnlyMembers) {
   EXPECT_EQ(text, expect.dump());
 }
 
+// Each finished match could add an entry for a new id; the house keeps 256,
+// a newcomer taking the place of the entry with the fewest games.
+TEST(PlayMatch, StatisticsKeepAtMost256Entries) {
+  MatchRig rig;
+  {
+    std::lock_guard<std::mutex> l(rig.stateMutex);
+    for (int i = 0; i < 256; ++i) rig.house.stats["m" + std::to_string(100 + i)].games["sumo"] = {i % 7 + 1, 1};
+    rig.house.stats["m150"].games["sumo"] = {0, 0};
+  }
+  Match m;
+  m.kind = GameKind::Sumo;
+  m.winner = 0;
+  for (const char* id : {"nuevo", "m101"}) {
+    Match::Player p;
+    p.id = id;
+    p.name = id;
+    p.team = 0;
+    m.players.push_back(p);
+  }
+  (void)rig.play.recordResult(m);
+  const auto& s = rig.house.stats;
+  EXPECT_EQ(s.size(), 256u);
+  EXPECT_FALSE(s.count("m150"));
+  EXPECT_EQ(s.at("nuevo").games.at("sumo"), std::make_pair(1, 0));
+  EXPECT_EQ(s.at("m101").games.at("sumo"), std::make_pair(3, 1));
+}
+
 } // namespace
 } // namespace vl

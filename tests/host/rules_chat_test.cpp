@@ -181,7 +181,7 @@ TEST_F(ChatTest, StatusAndPresenceCommands) {
 }
 
 TEST_F(ChatTest, GamesOfChanceUseTheRandomSource) {
-  const std::string file = test::readFile(host.savePath());
+  const std::string file = host.savedText();
   host.roll({9, 3, 4});
   ASSERT_TRUE(a.send(command("/DADO")));
   settle();
@@ -194,7 +194,7 @@ TEST_F(ChatTest, GamesOfChanceUseTheRandomSource) {
   settle();
   EXPECT_EQ(bubbleOf(b, "a"), "Moneda: CRUZ");
   // Presence only: never saved.
-  EXPECT_EQ(test::readFile(host.savePath()), file);
+  EXPECT_EQ(host.savedText(), file);
 }
 
 TEST_F(ChatTest, RockPaperScissors) {

@@ -76,7 +76,13 @@ struct RulesHost {
     auto it = server.state.users.find(id);
     return it == server.state.users.end() ? UserState() : it->second;
   }
+  // The house file once every change made so far is written.
+  std::string savedText() {
+    server.flushSave();
+    return readFile(savePath());
+  }
   JsonValue savedFile() {
+    server.flushSave();
     JsonValue doc;
     (void)JsonValue::parse(readFile(savePath()), doc);
     return doc;

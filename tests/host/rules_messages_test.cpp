@@ -2,8 +2,11 @@
 
 #include "model/map_grid.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vl {
@@ -203,9 +206,13 @@ TEST(RulesMessages, OpenTypesWorkBeforeHelloAndWelcomedOnlyOnesFallThrough) {
   ping["ts"] = 77;
   ASSERT_TRUE(stranger.send(ping));
   ASSERT_TRUE(stranger.send(msgOf("PING")));
-  ASSERT_TRUE(stranger.waitType("PONG", 2));
-  EXPECT_EQ(stranger.ofType("PONG")[0].get("ts").numberOr(0), 77);
-  EXPECT_TRUE(stranger.ofType("PONG")[1].get("ts").isNull());
+  // Only a number comes back: a member's text is never echoed.
+  ASSERT_TRUE(stranger.send(std::string(R"({"type":"PING","ts":"77"})")));
+  ASSERT_TRUE(stranger.send(std::string(R"({"type":"PING","ts":{"a":[1,2]}})")));
+  ASSERT_TRUE(stranger.waitType("PONG", 4));
+  const auto pongs = stranger.ofType("PONG");
+  EXPECT_EQ(pongs[0].get("ts").numberOr(0), 77);
+  for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(pongs[i].get("ts").isNull()) << i;
 
   for (const char* t : {"EMOTE", "SOUND", "FILE_GET", "MATCH_NEW", "STREAM_WATCH", "BOT_SET",
                         "BOT_DEL"})
@@ -243,7 +250,7 @@ TEST(RulesMessages, PresenceTypingAndNudges) {
   b.clear();
 
   // Presence raises the version but never writes the file.
-  const std::string fileBefore = test::readFile(host.savePath());
+  const std::string fileBefore = host.savedText();
   const uint64_t version = host.house().stateVersion;
   JsonValue muted = msgOf("PRESENCE_DELTA");
   muted["muted"] = true;
@@ -251,7 +258,7 @@ TEST(RulesMessages, PresenceTypingAndNudges) {
   ASSERT_TRUE(b.waitType("USER_UPDATE"));
   EXPECT_TRUE(b.last("USER_UPDATE").get("user").get("muted").boolOr(false));
   EXPECT_EQ(host.house().stateVersion, version + 1);
-  EXPECT_EQ(test::readFile(host.savePath()), fileBefore);
+  EXPECT_EQ(host.savedText(), fileBefore);
   const UserState ana = host.user("a");
   EXPECT_EQ(ana.label, "En casa");
   EXPECT_FALSE(ana.deafened);
@@ -346,7 +353,7 @@ TEST(RulesMessages, AChangeSavesThePrettyDocumentAtomically) {
     std::lock_guard<std::mutex> l(host.server.stateMutex);
     expected = host.server.state.savedJson().dump(true);
   }
-  EXPECT_EQ(test::readFile(host.savePath()), expected);
+  EXPECT_EQ(host.savedText(), expected);
   EXPECT_FALSE(fs::exists(host.savePath().string() + ".tmp"));
   EXPECT_NE(expected.find('\n'), std::string::npos);
   const JsonValue doc = host.savedFile();
@@ -354,6 +361,57 @@ TEST(RulesMessages, AChangeSavesThePrettyDocumentAtomically) {
   EXPECT_EQ(doc.get("mapVersion").numberOr(0), 2);
   // Members are presence: never saved.
   EXPECT_FALSE(doc.has("users"));
+}
+
+// Saves run on their own writer, one copy per write, coalescing changes
+// that come faster than the disk; the file after stop() is the final state.
+TEST(RulesMessages, StopLeavesTheFinalStateOfABurstOnDisk) {
+  RulesHost host;
+  ASSERT_TRUE(host.start());
+  std::vector<std::unique_ptr<RulesMember>> members;
+  for (int i = 0; i < 4; ++i) {
+    members.push_back(std::make_unique<RulesMember>());
+    ASSERT_TRUE(members.back()->join(host, "m" + std::to_string(i), "M" + std::to_string(i)));
+  }
+  const uint64_t writesBefore = host.server.saveWrites;
+  constexpr int kLines = 60;
+  std::vector<std::thread> burst;
+  for (int i = 0; i < 4; ++i)
+    burst.emplace_back([&, i] {
+      RulesMember& m = *members[static_cast<size_t>(i)];
+      for (int k = 0; k < kLines; ++k) {
+        JsonValue chat = msgOf("CHAT_SEND");
+        chat["channel"] = std::string(kChatChannels()[static_cast<size_t>(i)]);
+        chat["text"] = "m" + std::to_string(i) + " " + std::to_string(k);
+        EXPECT_TRUE(m.send(chat));
+        if (k % 10 == 0) {
+          JsonValue note = msgOf("FRIDGE_ADD");
+          note["text"] = "nota " + std::to_string(i) + " " + std::to_string(k);
+          EXPECT_TRUE(m.send(note));
+        }
+      }
+    });
+  for (std::thread& t : burst) t.join();
+  // Half of what was sent is in; the rest may be handled or not by the stop.
+  ASSERT_TRUE(members[0]->waitType("CHAT_MSG", 2 * kLines));
+  host.server.stop();
+  const HouseState after = host.house();
+  // The members' leaving raised the version without a save; everything
+  // else is the final state.
+  JsonValue file;
+  ASSERT_TRUE(JsonValue::parse(test::readFile(host.savePath()), file));
+  JsonValue last = after.savedJson();
+  EXPECT_LE(file.get("stateVersion").numberOr(0), last.get("stateVersion").numberOr(0));
+  file["stateVersion"] = 0;
+  last["stateVersion"] = 0;
+  EXPECT_TRUE(file == last) << "the file is not the final state";
+  EXPECT_GE(after.chat.size(), 2u * kLines);
+  const uint64_t writes = host.server.saveWrites - writesBefore;
+  std::printf("%zu changes on disk in %llu writes (%llu bytes in all)\n", after.chat.size(),
+              static_cast<unsigned long long>(writes),
+              static_cast<unsigned long long>(host.server.saveBytes.load()));
+  EXPECT_GE(writes, 1u);
+  EXPECT_FALSE(fs::exists(host.savePath().string() + ".tmp"));
 }
 
 } // namespace

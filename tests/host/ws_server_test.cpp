@@ -2,6 +2,7 @@
 
 #include "model/json.h"
 #include "platform/net.h"
+#include "tests/host/raw_peer.h"
 #include "tests/support/test_support.h"
 #include "transport/stream_rules.h"
 #include "transport/ws_client.h"
@@ -33,11 +34,6 @@ using namespace std::chrono_literals;
 
 const std::string kKey = "K-casa-de-prueba";
 
-int64_t steadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // What reached the server's seams.
 struct Inbox {
@@ -72,7 +68,7 @@ struct Host {
     server.handlers.text = [this](WsServer& s, const WsServer::ConnPtr& c, const std::string& t) {
       if (t.rfind("hello:", 0) == 0) {
         const std::string id = t.substr(6);
-        std::unique_lock<std::mutex> send(c->sendMutex);
+        s.beginWelcome(*c);
         {
           std::lock_guard<std::mutex> l(s.stateMutex);
           UserState u;
@@ -82,7 +78,7 @@ struct Host {
           c->userId = id;
           c->welcomed = true;
         }
-        s.sendSealedHeld(*c, WsServer::Message::text("welcome"));
+        s.finishWelcome(*c, WsServer::Message::text("welcome"));
       }
       std::lock_guard<std::mutex> l(inbox.m);
       inbox.texts.emplace_back(c->session, t);
@@ -143,87 +139,7 @@ struct Member {
   }
 };
 
-// A raw TCP peer that speaks the wire format itself.
-struct Raw {
-  net::Socket sock;
-  std::vector<uint8_t> buffer;
-  std::string key = "dGhlIHNhbXBsZSBub25jZQ==";
-  SecureChannel channel;
-
-  explicit Raw(uint16_t port) {
-    sock = net::connectTcp("127.0.0.1", port, 3000);
-    sock.setReceiveTimeout(100);
-  }
-  bool send(std::string_view t) { return sock.sendAll(t); }
-  bool send(const std::vector<uint8_t>& b) { return sock.sendAll(b.data(), b.size()); }
-  bool sendBinary(const std::vector<uint8_t>& payload) {
-    return send(encodeWsFrame(kWsOpBinary, payload.data(), payload.size(), true));
-  }
-  std::string request(const std::string& extra = "") {
-    return "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-           "Sec-WebSocket-Key: " +
-           key + "\r\nSec-WebSocket-Version: 13\r\n" + extra + "\r\n";
-  }
-  // Reads until the head of a reply is in; the rest stays buffered.
-  bool readHead(std::string& head, int64_t ms = 5000) {
-    const int64_t deadline = steadyMs() + ms;
-    for (;;) {
-      std::string text(buffer.begin(), buffer.end());
-      const size_t end = text.find("\r\n\r\n");
-      if (end != std::string::npos) {
-        head = text.substr(0, end + 4);
-        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(end + 4));
-        return true;
-      }
-      if (steadyMs() > deadline || !fill()) return false;
-    }
-  }
-  // One receive into the buffer; false at the end of the stream.
-  bool fill() {
-    uint8_t piece[65536];
-    net::IoResult r = sock.receive(piece, sizeof piece);
-    if (r.ok()) buffer.insert(buffer.end(), piece, piece + r.bytes);
-    return r.ok() || r.status == net::Io::Timeout;
-  }
-  bool upgrade(const std::string& extra = "") {
-    std::string head;
-    return send(request(extra)) && readHead(head) && head.find(" 101 ") != std::string::npos;
-  }
-  bool readFrame(WsFrame& f, bool* masked = nullptr, int64_t ms = 5000) {
-    const int64_t deadline = steadyMs() + ms;
-    for (;;) {
-      const bool m = buffer.size() >= 2 && (buffer[1] & 0x80) != 0;
-      if (tryDecodeWsFrame(buffer, f, 1 << 24) == 1) {
-        if (masked) *masked = m;
-        return true;
-      }
-      if (steadyMs() > deadline || !fill()) return false;
-    }
-  }
-  // True when the host ends the connection within ms; everything it sent
-  // on the way stays in buffer.
-  bool waitClosed(int64_t ms = 5000) {
-    const int64_t deadline = steadyMs() + ms;
-    while (steadyMs() < deadline)
-      if (!fill()) return true;
-    return false;
-  }
-  // The member's side of the key agreement with key.
-  bool handshake(const std::string& houseKey) {
-    std::vector<uint8_t> hello;
-    WsFrame reply;
-    std::vector<uint8_t> proof;
-    return makeMemberHello(channel, hello) && sendBinary(hello) && readFrame(reply) &&
-           channel.finish(reply.payload, houseKey, proof) && sendBinary(proof);
-  }
-  bool sendSealed(uint8_t kind, const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> sealed;
-    return channel.seal(kind, body.data(), body.size(), sealed) && sendBinary(sealed);
-  }
-  bool sendText(std::string_view t) {
-    return sendSealed(kKindText, std::vector<uint8_t>(t.begin(), t.end()));
-  }
-};
+using Raw = test::RawPeer;
 
 std::vector<uint8_t> voiceBody(size_t size, uint8_t tag = 'V') {
   std::vector<uint8_t> b(size, 0x11);
@@ -497,14 +413,18 @@ TEST(WsServer, FrameRulesAfterTheUpgrade) {
   }
 }
 
-TEST(WsServer, RefusesMoreThan64Connections) {
+// Keyed connections are never displaced: with 64 of them the 65th is closed.
+TEST(WsServer, RefusesMoreThan64KeyedConnections) {
   Host host(true); // no time-outs unless the test moves the clock
   ASSERT_TRUE(host.start());
   std::vector<std::unique_ptr<Raw>> peers;
   for (int i = 0; i < 64; ++i) {
     peers.push_back(std::make_unique<Raw>(host.port()));
     ASSERT_TRUE(peers.back()->upgrade()) << i;
+    ASSERT_TRUE(peers.back()->handshake(kKey)) << i;
   }
+  // The last proof is checked once a ping sent behind it is answered.
+  ASSERT_TRUE(stillServed(*peers.back()));
   EXPECT_EQ(host.clientCount(), 64u);
   Raw refused(host.port());
   ASSERT_TRUE(refused.sock.valid());
@@ -649,11 +569,13 @@ TEST(WsServer, StartsFromItsSavedFileAndSavesEveryChange) {
   }
   const std::string before = test::readFile(path);
   EXPECT_FALSE(host.server.editHouse([](HouseState&) { return false; }));
+  host.server.flushSave();
   EXPECT_EQ(test::readFile(path), before);
   EXPECT_TRUE(host.server.editHouse([](HouseState& s) {
     s.savedAt = 0;
     return true;
   }));
+  host.server.flushSave();
   JsonValue doc;
   ASSERT_TRUE(JsonValue::parse(test::readFile(path), doc));
   EXPECT_EQ(doc.get("stateVersion").numberOr(0), 42);
@@ -692,6 +614,7 @@ TEST(WsServer, MissingFileStartsTheDefaultHouse) {
   }
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(host.server.editHouse([](HouseState&) { return true; }));
+  host.server.flushSave();
   EXPECT_TRUE(fs::exists(path));
 }
 
@@ -720,6 +643,7 @@ TEST(WsServer, CorruptSaveFileIsMovedAside) {
       EXPECT_FALSE(host.server.state.props.empty());
     }
     EXPECT_TRUE(host.server.editHouse([](HouseState&) { return true; }));
+    host.server.flushSave();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(test::readFile(path.string() + ".corrupt"), text);
   }
@@ -739,6 +663,7 @@ TEST(WsServer, CorruptSaveFileThatCannotBeMovedAsideIsNeverOverwritten) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find(path.string()), std::string::npos);
   EXPECT_TRUE(host.server.editHouse([](HouseState&) { return true; }));
+  host.server.flushSave();
   EXPECT_EQ(test::readFile(path), "esto no es JSON");
   EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
 }
@@ -774,6 +699,7 @@ TEST(WsServer, UnreadableSaveFileIsLeftAloneForTheWholeRun) {
     }
     EXPECT_TRUE(host.server.editHouse([](HouseState&) { return true; }));
     EXPECT_TRUE(host.server.editHouse([](HouseState&) { return true; }));
+    host.server.flushSave();
     EXPECT_TRUE(c.intact(path));
     EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
     EXPECT_FALSE(fs::exists(path.string() + ".corrupt"));

@@ -100,6 +100,74 @@ TEST(TextUtf8ToWide, MalformedBytesBecomeReplacementCharacters) {
   for (const auto& [in, want] : cases) EXPECT_EQ(utf8ToWide(in), want);
 }
 
+TEST(TextWideToUtf8, RoundTripsAndMendsLoneSurrogates) {
+  const std::string R = "\xef\xbf\xbd"; // U+FFFD
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"", ""},
+      {u"\u00f1and\u00fa", "\xc3\xb1" "and\xc3\xba"},
+      {u"\u20ac", "\xe2\x82\xac"},
+      {std::u16string({0xD83D, 0xDE00}), "\xf0\x9f\x98\x80"},             // U+1F600
+      {std::u16string({0xDBFF, 0xDFFF}), "\xf4\x8f\xbf\xbf"},             // U+10FFFF
+      {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},               // NUL stays
+      {std::u16string({u'a', 0xD83D}), "a" + R},                          // high at the end
+      {std::u16string({0xDE00, u'b'}), R + "b"},                          // low alone
+      {std::u16string({0xD83D, u'x', 0xDE00}), R + "x" + R},              // split pair
+      {std::u16string({0xD83D, 0xD83D, 0xDE00}), R + "\xf0\x9f\x98\x80"}, // second high pairs
+      {std::u16string({0xDE00, 0xD83D}), R + R},                          // reversed pair
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(wideToUtf8(in), want);
+  // Every valid text survives the trip through UTF-8 and back.
+  const std::u16string mixed = u"Jugador \u00f1 \u20ac " + std::u16string({0xD83D, 0xDE00}) + u" z";
+  EXPECT_EQ(utf8ToWide(wideToUtf8(mixed)), mixed);
+}
+
+TEST(TextCleanText, DropsControlsAndMendsLikeUtf8ToWide) {
+  const std::string R = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"recién \xe2\x82\xac \xf0\x9f\x98\x80", "recién \xe2\x82\xac \xf0\x9f\x98\x80"},
+      // Tab and line feed stay; every other C0 byte, NUL included, goes; DEL
+      // and the C1 range are not C0.
+      {std::string("a\0\x01\x08\t\n\r\x1b\x1f\x7f" "b", 11), "a\t\n\x7f" "b"},
+      {"\xc2\x85", "\xc2\x85"},
+      // One mark per ill-formed sequence, as utf8ToWide counts them.
+      {"\x80", R},
+      {"\xe2\x82" "A", R + "A"},
+      {"\xf0\x9f\x98", R},
+      {"\xc0\xaf", R + R},
+      {"\xed\xa0\x80", R + R + R},
+      {"\xf4\x90\x80\x80", R + R + R + R},
+      // A control inside a sequence breaks it: the bytes around it are never
+      // joined into a character.
+      {"\xc3\x01\xa9", R + R},
+      {"\xff\xfe\xc0\xaf", R + R + R + R},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    const std::string out = cleanText(c.in);
+    EXPECT_EQ(out, c.want);
+    EXPECT_EQ(isCleanText(c.in), out == c.in);
+    EXPECT_TRUE(isCleanText(out));
+    EXPECT_EQ(cleanText(out), out);
+    // The same characters utf8ToWide sees, less the dropped controls.
+    std::u16string wide;
+    for (char16_t ch : utf8ToWide(c.in))
+      if (ch >= 0x20 || ch == u'\t' || ch == u'\n') wide += ch;
+    EXPECT_EQ(utf8ToWide(out), wide);
+  }
+}
+
+TEST(TextCleanText, LimitCutsBetweenCharacters) {
+  EXPECT_EQ(cleanText(std::string(10, '\xff'), 7), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(cleanText("ab\x01" "cé", 4), "abc");
+  EXPECT_EQ(cleanText("abcé", 5), "abcé");
+  EXPECT_EQ(cleanText(std::string(100, '\x02') + "x", 1), "x");
+}
+
 TEST(TextTruncateUtf8, CutsOnCharacterBoundaries) {
   const std::string word = "recién"; // 7 bytes, é at 4..5
   ASSERT_EQ(word.size(), 7u);

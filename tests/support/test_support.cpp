@@ -141,8 +141,19 @@ std::vector<uint8_t> unhex(std::string_view s) {
 }
 
 Clock ManualClock::clock() {
-  return Clock{[this] { return mono_.load(); }, [this] { return unix_.load(); },
-               realClock().localTime};
+  return Clock{[this] { return monotonicMs(); }, [this] { return unixMs(); },
+               realClock().localTime, [this] { return monotonicUs(); },
+               [this](int64_t deadlineUs) { sleepUntilUs(deadlineUs); }};
+}
+
+void ManualClock::sleepUntilUs(int64_t deadlineUs) {
+  int64_t now = monoUs_.load();
+  while (deadlineUs > now) {
+    if (monoUs_.compare_exchange_weak(now, deadlineUs)) {
+      unixUs_ += deadlineUs - now;
+      return;
+    }
+  }
 }
 
 } // namespace vl::test

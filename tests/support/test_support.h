@@ -61,28 +61,38 @@ void writeFile(const std::filesystem::path& p, const std::string& contents);
 std::string hex(const uint8_t* p, size_t n);
 std::vector<uint8_t> unhex(std::string_view s);
 
-// A clock that moves only when the test says so.
+// A clock that moves only when the test says so. Its sleep moves it to the
+// deadline at once, so paced loops run without waiting.
 class ManualClock {
 public:
   explicit ManualClock(int64_t monotonicMs = 1'000'000, int64_t unixMs = 1'767'225'600'000)
-      : mono_(monotonicMs), unix_(unixMs) {}
+      : monoUs_(monotonicMs * 1000), unix_(unixMs) {}
   ManualClock(const ManualClock&) = delete;
   ManualClock& operator=(const ManualClock&) = delete;
 
   // The Clock to hand to the code under test; it reads this object.
   Clock clock();
-  void advance(int64_t ms) {
-    mono_ += ms;
-    unix_ += ms;
+  void advance(int64_t ms) { advanceUs(ms * 1000); }
+  void advanceUs(int64_t us) {
+    monoUs_ += us;
+    unixUs_ += us;
   }
-  void setMonotonic(int64_t ms) { mono_ = ms; }
-  void setUnix(int64_t ms) { unix_ = ms; }
-  int64_t monotonicMs() const { return mono_; }
-  int64_t unixMs() const { return unix_; }
+  void setMonotonic(int64_t ms) { monoUs_ = ms * 1000; }
+  void setUnix(int64_t ms) {
+    unix_ = ms;
+    unixUs_ = 0;
+  }
+  int64_t monotonicMs() const { return monoUs_ / 1000; }
+  int64_t monotonicUs() const { return monoUs_; }
+  int64_t unixMs() const { return unix_ + unixUs_ / 1000; }
+  // Moves the monotonic clock (and the Unix one with it) to the deadline
+  // when it lies ahead.
+  void sleepUntilUs(int64_t deadlineUs);
 
 private:
-  std::atomic<int64_t> mono_;
+  std::atomic<int64_t> monoUs_;
   std::atomic<int64_t> unix_;
+  std::atomic<int64_t> unixUs_{0};
 };
 
 } // namespace vl::test

@@ -1,0 +1,66 @@
+// A 1920 x 1080 screen grab with its pointer (MIT-SHM, Damage, the cursor
+// composited) against plain GetImage of the same area, on a private Xvfb.
+// Between grabs the pointer moves (untimed), so every grab has a new picture.
+
+#include "media/grabber.h"
+#include "platform/x11_display.h"
+
+#include "tests/support/x_display.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+vl::test::XServer* server = nullptr;
+vl::test::XWindows* helper = nullptr;
+
+void BM_ScreenGrabWithPointer_1080p(benchmark::State& state) {
+  vl::Grabber g(server->display());
+  g.open(vl::Grabber::monitors(vl::desktopOn(vl::x11::Display::open(server->display())))[0]);
+  vl::PictureView v;
+  int x = 100, news = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    x = x == 100 ? 900 : 100;
+    helper->command("warp " + std::to_string(x) + " 500");
+    state.ResumeTiming();
+    news += g.grab(v) == 1;
+    benchmark::DoNotOptimize(v.data);
+  }
+  state.counters["new"] = news;
+  state.SetLabel(g.path() == vl::Grabber::Path::Duplicating ? "shm+damage" : "fallback");
+}
+BENCHMARK(BM_ScreenGrabWithPointer_1080p)->Unit(benchmark::kMillisecond);
+
+void BM_PlainGetImage_1080p(benchmark::State& state) {
+  auto d = vl::x11::Display::open(server->display());
+  std::vector<uint8_t> buf(1920 * 1080 * 4);
+  for (auto _ : state) {
+    d->getImage(d->root(), {0, 0, 1920, 1080}, buf.data(), 1920 * 4);
+    benchmark::DoNotOptimize(buf.data());
+  }
+}
+BENCHMARK(BM_PlainGetImage_1080p)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  vl::test::XServer xvfb;
+  if (!xvfb.ok()) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  vl::test::XWindows windows(xvfb.display());
+  windows.create("x=0 y=0 w=1920 h=1080 pattern=1 title=Full");
+  server = &xvfb;
+  helper = &windows;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

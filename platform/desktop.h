@@ -1,0 +1,62 @@
+#pragma once
+// What the program asks of the desktop about its monitors, top-level
+// windows and their processes. The queries are callables so tests hand a
+// fake; desktopOn() answers them from an X display and /proc.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vl {
+
+namespace x11 {
+class Display;
+}
+
+struct DesktopRect {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// One monitor; handle is its RandR name atom (or kWholeScreen when the
+// server has no monitor list).
+struct DesktopMonitor {
+  uint64_t handle = 0;
+  bool primary = false;
+  DesktopRect rect;
+};
+
+inline constexpr uint64_t kWholeScreen = uint64_t{1} << 32;
+
+// The facts about one client window that decide whether it can be shared.
+struct DesktopWindow {
+  uint64_t id = 0;
+  bool viewable = false;   // mapped, and so are its ancestors
+  bool hidden = false;     // _NET_WM_STATE_HIDDEN (minimised)
+  int32_t pid = 0;         // _NET_WM_PID, 0 when missing
+  bool owned = false;      // WM_TRANSIENT_FOR names a window
+  bool toolType = false;   // desktop, dock, toolbar, menu, utility, splash or notification
+  std::string title;       // _NET_WM_NAME, else WM_NAME, as UTF-8
+  bool hasRect = false;
+  DesktopRect rect;        // root position and size widened by _NET_FRAME_EXTENTS
+  bool cloaked = false;    // on another virtual desktop than the current one
+};
+
+struct Desktop {
+  std::function<std::vector<DesktopMonitor>()> monitors;
+  // Top of the stacking order first.
+  std::function<std::vector<DesktopWindow>()> windows;
+  // Base name of the process's executable; empty when unreadable.
+  std::function<std::string(int32_t pid)> exeName;
+  int32_t ownPid = 0;
+};
+
+// The desktop of one display connection (none: no monitors, no windows),
+// processes from /proc, this process as the own one.
+Desktop desktopOn(std::shared_ptr<x11::Display> display);
+
+} // namespace vl

@@ -1,0 +1,271 @@
+// Text of the canvas: formats, fonts, measuring, ellipsis and wrapping, and
+// UTF-16 positions under their characters.
+
+#include "tests/drawing/canvas_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vl::test {
+namespace {
+
+TEST_F(CanvasTest, FormatKeysAreLocaleFreeAndShared) {
+  css::Style s;
+  EXPECT_EQ(StyledCanvas::formatKey(s, Align::Left, false, true), "Segoe UI|12.000000|400|0m");
+  s.fontSize = 12.5f;
+  s.fontWeight = 700;
+  EXPECT_EQ(StyledCanvas::formatKey(s, Align::Right, true, false), "Segoe UI|12.500000|700|2w");
+  // Styles that differ only in colour share one format; a new size makes one.
+  frame(100, 40);
+  canvas.text(u"a", {0, 0, 100, 20}, ".label", Align::Left);
+  const size_t one = canvas.formatCount();
+  canvas.text(u"a", {0, 0, 100, 20}, ".label-red", Align::Left);
+  EXPECT_EQ(canvas.formatCount(), one);
+  canvas.text(u"a", {0, 0, 100, 20}, ".big", Align::Left);
+  EXPECT_EQ(canvas.formatCount(), one + 1);
+}
+
+TEST_F(CanvasTest, InstalledFontAsksTheFontConfiguration) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Noto Sans", "Noto Sans"},
+      {"\"Nadie Font\", 'Noto Sans'", "Noto Sans"},
+      {" , Noto Sans", "Noto Sans"},
+      {"Nadie Font", "Segoe UI"},
+      {"", "Segoe UI"},
+      {"Segoe UI Variable Text", "Segoe UI Variable Text"}, // mapped by fonts.conf
+      {"DejaVu Sans", "Segoe UI"}, // on the system, but not among the pinned fonts
+  };
+  ASSERT_NE(std::getenv("FONTCONFIG_FILE"), nullptr) << "run through CTest: the fonts are pinned there";
+  for (const auto& [list, want] : cases) EXPECT_EQ(canvas.installedFont(list), want) << list;
+}
+
+TEST_F(CanvasTest, MeasuringCountsTrailingSpacesAndFallsBack) {
+  EXPECT_GT(canvas.textWidth(u"ab ", ".label"), canvas.textWidth(u"ab", ".label") + 2);
+  EXPECT_GT(canvas.textWidth(u"ab", ".label"), 10);
+  // Without fonts: 7 DIPs per UTF-16 unit.
+  StyledCanvas bare;
+  EXPECT_EQ(bare.textWidth(u"abc", "x"), 21);
+  // A size no font can take (the sheet keeps 6 to 48, code may ask for
+  // anything) makes no format and no layout, for good.
+  css::Style none;
+  none.fontSize = 0;
+  const size_t formats = canvas.formatCount();
+  EXPECT_TRUE(canvas.layout(u"abc", none, 100, 20, Align::Left, false, false).empty());
+  EXPECT_TRUE(canvas.layout(u"abc", none, 100, 20, Align::Left, false, false).empty());
+  EXPECT_EQ(canvas.formatCount(), formats + 1);
+}
+
+TEST_F(CanvasTest, MetricsAreTheSameInDipsAtEveryDpi) {
+  const std::u16string sample = u"Ñandú corre 42 €";
+  float widths[2], heights[2];
+  int inkRight[2];
+  const float dpis[2] = {96, 144};
+  for (int i = 0; i < 2; ++i) {
+    frame(300, 60, dpis[i]);
+    TextLayout l = canvas.layout(sample, sheet.style(".label"), 300, 60, Align::Left, false, false);
+    ASSERT_FALSE(l.empty());
+    widths[i] = l.width();
+    heights[i] = l.height();
+    canvas.drawLayout(l, 0, 0, {1, 1, 1, 1});
+    inkRight[i] = 0;
+    for (int x = 0; x < target.width; ++x)
+      for (int y = 0; y < target.height; ++y)
+        if (at(x, y).a > 100) inkRight[i] = x;
+  }
+  EXPECT_FLOAT_EQ(widths[0], widths[1]);
+  EXPECT_FLOAT_EQ(heights[0], heights[1]);
+  // The ink ends at the same DIP, within a device pixel.
+  EXPECT_NEAR(inkRight[1] / 1.5, inkRight[0], 1.5);
+}
+
+TEST_F(CanvasTest, LongTextEndsInAnEllipsisAndParagraphsWrap) {
+  const std::u16string longText = u"una frase bastante larga que no entra en la caja";
+  TextLayout one = canvas.layout(longText, sheet.style(".label"), 80, 20, Align::Left, false, true);
+  EXPECT_EQ(one.lineCount(), 1);
+  EXPECT_LE(one.width(), 80.5f);
+  frame(200, 200);
+  canvas.text(longText, {10, 10, 80, 20}, ".label", Align::Left);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 91; x < 200; ++x) ASSERT_EQ(at(x, y).a, 0) << x << "," << y; // clipped to the box
+  const float shortH = canvas.paragraph(u"corta", {0, 40, 80, 10}, ".label", Align::Left);
+  const float longH = canvas.paragraph(longText, {0, 60, 80, 10}, ".label", Align::Left);
+  EXPECT_GT(shortH, 10);
+  EXPECT_GT(longH, 3 * shortH); // wrapped onto several lines, maximum height ignored
+  // A single word wider than the box breaks between characters.
+  TextLayout word = canvas.layout(u"Supercalifragilistico", sheet.style(".label"), 40, 10, Align::Left,
+                                  true, false);
+  EXPECT_GT(word.lineCount(), 1);
+  EXPECT_LE(word.width(), 40.5f);
+}
+
+TEST_F(CanvasTest, CentredSingleLineSitsInTheMiddleOfItsBox) {
+  frame(200, 100);
+  canvas.text(u"Hola", {0, 0, 200, 100}, ".label", Align::Center);
+  int top = 100, bottom = -1, left = 200, right = -1;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (at(x, y).a > 60) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(bottom, 0);
+  EXPECT_NEAR((left + right) / 2.0, 100, 3);
+  EXPECT_NEAR((top + bottom) / 2.0, 50, 4);
+}
+
+// Leftmost and rightmost columns with ink of the given kind in a band.
+struct Ink {
+  int left = 1 << 20;
+  int right = -1;
+};
+
+TEST_F(CanvasTest, PositionsAndRangesLieUnderTheirCharacters) {
+  // "a", the piece, "b": caret positions and the piece's rectangle come from
+  // UTF-16 units mapped onto pango's bytes.
+  struct Case {
+    const char* name;
+    std::u16string piece;
+    size_t glyphs; // characters the piece draws
+  };
+  const Case cases[] = {
+      {"enie", u"\u00f1and\u00fa", 5},
+      {"euro", u"\u20ac", 1},
+      {"emoji", std::u16string({0xD83D, 0xDE00}), 1},
+      {"lone surrogate", std::u16string({0xD83D}), 1},
+      {"nul", std::u16string(1, u'\0'), 1},
+  };
+  const css::Style& style = sheet.style(".label");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string all = u"a" + c.piece + u"b";
+    TextLayout l = canvas.layout(all, style, 400, 40, Align::Left, false, false);
+    ASSERT_EQ(l.length(), all.size());
+    const float start = l.caretX(1), end = l.caretX(1 + c.piece.size());
+    EXPECT_NEAR(start, canvas.textWidth(u"a", ".label"), 0.01);
+    EXPECT_GT(end, start + 3);
+    EXPECT_NEAR(l.caretX(all.size()), l.width(), 0.01);
+    if (c.piece.size() == 2) {
+      EXPECT_FLOAT_EQ(l.caretX(2), start); // inside a pair: its start
+    }
+    const std::vector<RectF> rects = l.rangeRects(1, c.piece.size());
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(rects[0].x, start, 0.01);
+    EXPECT_NEAR(rects[0].x + rects[0].w, end, 0.01);
+    EXPECT_GT(rects[0].h, 10);
+    // Coloured red, the piece's ink stays within its rectangle and "a" and
+    // "b" stay green. A colour emoji keeps its own colours.
+    l.setColor(1, c.piece.size(), {1, 0, 0, 1});
+    frame(400, 40);
+    canvas.drawLayout(l, 0, 0, {0, 1, 0, 1});
+    Ink red, green, any;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const Rgba p = at(x, y);
+        if (p.a < 128) continue;
+        any.left = std::min(any.left, x);
+        any.right = std::max(any.right, x);
+        Ink& k = p.r > 200 && p.g < 60 ? red : p.g > 200 && p.r < 60 ? green : any;
+        k.left = std::min(k.left, x);
+        k.right = std::max(k.right, x);
+      }
+    if (c.name != std::string("emoji")) {
+      ASSERT_GE(red.right, 0);
+      EXPECT_GE(red.left, static_cast<int>(start) - 1);
+      EXPECT_LE(red.right, static_cast<int>(end) + 1);
+      EXPECT_LT(green.left, static_cast<int>(start));
+      EXPECT_GT(green.right, static_cast<int>(end));
+    } else {
+      ASSERT_GE(any.right, static_cast<int>(end) - 2); // the emoji drew
+    }
+  }
+}
+
+TEST_F(CanvasTest, RangesOverWrappedLinesGiveOneRectanglePerLine) {
+  TextLayout l = canvas.layout(u"uno dos tres cuatro", sheet.style(".label"), 50, 100, Align::Left, true,
+                               false);
+  ASSERT_GE(l.lineCount(), 2);
+  const std::vector<RectF> rects = l.rangeRects(0, 19);
+  ASSERT_EQ(static_cast<int>(rects.size()), l.lineCount());
+  for (const RectF& r : rects) EXPECT_LE(r.x + r.w, 50.5f); // never to the box's edge
+  EXPECT_GT(rects[1].y, rects[0].y);
+  EXPECT_TRUE(l.rangeRects(3, 0).empty());
+  // Centred in a taller box, the rectangles move down with the text.
+  TextLayout c = canvas.layout(u"uno", sheet.style(".label"), 50, 100, Align::Left, false, true);
+  EXPECT_NEAR(c.rangeRects(0, 3)[0].y, (100 - c.height()) / 2, 0.01);
+}
+
+TEST_F(CanvasTest, UnderlinedRangeDrawsBelowTheText) {
+  TextLayout plain = canvas.layout(u"enlace", sheet.style(".label"), 200, 40, Align::Left, false, false);
+  TextLayout under = canvas.layout(u"enlace", sheet.style(".label"), 200, 40, Align::Left, false, false);
+  under.setUnderline(0, 6);
+  auto inkRows = [&](const TextLayout& l) {
+    frame(200, 40);
+    canvas.drawLayout(l, 0, 0, {1, 1, 1, 1});
+    int rows = 0;
+    for (int y = 0; y < 40; ++y) {
+      int n = 0;
+      for (int x = 0; x < 200; ++x) n += at(x, y).a > 128;
+      rows += n > 30; // a row crossed by a long line
+    }
+    return rows;
+  };
+  EXPECT_EQ(inkRows(plain), 0);
+  EXPECT_GE(inkRows(under), 1);
+}
+
+TEST_F(CanvasTest, TextThatDrawsNothing) {
+  frame(100, 40);
+  canvas.text(u"", {0, 0, 100, 20}, ".label", Align::Left);
+  canvas.text(u"x", {0, 0, 0, 20}, ".label", Align::Left);
+  canvas.text(u"x", {0, 0, 100, 20}, ".gone", Align::Left);
+  EXPECT_TRUE(ops.empty());
+  // A paragraph draws also for a hidden style, and records its height.
+  EXPECT_GT(canvas.paragraph(u"x", {0, 0, 100, 20}, ".gone", Align::Left), 0);
+  EXPECT_EQ(opsOf(DrawKind::Paragraph).size(), 1u);
+}
+
+TEST_F(CanvasTest, FontConfigurationIsFoundBesideTheExecutableFirst) {
+  TempDir dir;
+  const std::filesystem::path base = dir.path();
+  std::filesystem::create_directories(base / "exe" / "config");
+  std::filesystem::create_directories(base / "work" / "config");
+  auto touch = [](const std::filesystem::path& p) { writeFile(p, "<fontconfig/>"); };
+  EXPECT_EQ(StyledCanvas::fontsConfPathIn(base / "exe", base / "work"), std::filesystem::path());
+  touch(base / "work" / "config" / "fonts.conf");
+  EXPECT_EQ(StyledCanvas::fontsConfPathIn(base / "exe", base / "work"), base / "work" / "config" / "fonts.conf");
+  touch(base / "exe" / "config" / "fonts.conf");
+  EXPECT_EQ(StyledCanvas::fontsConfPathIn(base / "exe", base / "work"), base / "exe" / "config" / "fonts.conf");
+}
+
+TEST_F(CanvasTest, LayoutCacheHoldsWhatTheLastFrameDrew) {
+  for (int i = 0; i < 3; ++i) {
+    frame(200, 40);
+    canvas.text(u"siempre", {0, 0, 200, 20}, ".label", Align::Left);
+    if (i == 0) canvas.text(u"una vez", {0, 20, 200, 20}, ".label", Align::Left);
+    canvas.text(u"siempre", {0, 20, 200, 20}, ".label", Align::Left); // same layout
+    canvas.endFrame();
+    EXPECT_EQ(canvas.cachedLayoutCount(), i == 0 ? 2u : 1u) << i;
+  }
+  // Another box size or style is another layout.
+  frame(200, 40);
+  canvas.text(u"siempre", {0, 0, 150, 20}, ".label", Align::Left);
+  canvas.text(u"siempre", {0, 0, 200, 20}, ".big", Align::Left);
+  canvas.endFrame();
+  EXPECT_EQ(canvas.cachedLayoutCount(), 2u);
+  // Drawn from the cache, the text looks the same as freshly laid out.
+  frame(200, 40);
+  canvas.text(u"siempre", {0, 0, 150, 20}, ".label", Align::Left);
+  const Picture cached = targetPixels(target);
+  canvas.setLayoutCache(false);
+  EXPECT_EQ(canvas.cachedLayoutCount(), 0u);
+  frame(200, 40);
+  canvas.text(u"siempre", {0, 0, 150, 20}, ".label", Align::Left);
+  EXPECT_EQ(targetPixels(target).bytes, cached.bytes);
+  EXPECT_EQ(canvas.cachedLayoutCount(), 0u);
+}
+
+} // namespace
+} // namespace vl::test

@@ -1,0 +1,188 @@
+#include "platform/vk_keysyms.h"
+#include "platform/x11_capture.h"
+#include "platform/x11_display.h"
+#include "platform/x11_keys.h"
+#include "shell/ptt_keys.h"
+
+#include "tests/support/test_support.h"
+#include "tests/support/xvfb_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <unistd.h>
+
+namespace vl {
+namespace {
+
+using test::XServer;
+using test::XWindows;
+
+class X11 : public test::OnXvfb {};
+
+TEST(X11NoServer, NoDisplayMeansNothingAndNeverPressed) {
+  EXPECT_EQ(x11::Display::open(":9876"), nullptr);
+  KeyState keys(":9876");
+  for (int32_t vk : {16, 86, 4, 5, 6}) EXPECT_FALSE(keys.pressed(vk));
+  const Desktop d = desktopOn(nullptr);
+  EXPECT_TRUE(d.monitors().empty());
+  EXPECT_TRUE(d.windows().empty());
+}
+
+// Without Composite and MIT-SHM their pieces do not start, and since their
+// presence is checked first the connection survives (one Composite request
+// would close it).
+TEST(X11NoServer, MissingExtensionsTurnTheirPiecesOff) {
+  XServer bare({"-extension", "Composite", "-extension", "MIT-SHM"});
+  ASSERT_TRUE(bare.ok());
+  auto d = x11::Display::open(bare.display());
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->hasShm());
+  EXPECT_FALSE(d->hasComposite());
+  EXPECT_TRUE(d->hasDamage());
+  EXPECT_TRUE(d->hasXFixes());
+  EXPECT_EQ(x11::ShmImage::attach(d, 4096), nullptr);
+  EXPECT_EQ(x11::Redirect::window(d, d->root()), nullptr);
+  EXPECT_NE(x11::DamageWatch::watch(d, d->root()), nullptr);
+  EXPECT_TRUE(d->cursor().valid);
+  EXPECT_FALSE(d->broken());
+  EXPECT_EQ(d->monitors().size(), 1u);
+}
+
+TEST_F(X11, FindsEveryExtensionAndTheScreen) {
+  auto d = x11::Display::open(display());
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->hasShm());
+  EXPECT_TRUE(d->hasComposite());
+  EXPECT_TRUE(d->hasDamage());
+  EXPECT_TRUE(d->hasXFixes());
+  EXPECT_TRUE(d->hasMonitorList());
+  EXPECT_EQ(d->screen().width, 1920);
+  EXPECT_EQ(d->screen().height, 1080);
+  const auto m = d->monitors();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_FALSE(m[0].primary); // Xvfb's one monitor, "screen"
+  EXPECT_EQ(m[0].rect.width, 1920);
+  EXPECT_EQ(m[0].rect.height, 1080);
+  EXPECT_NE(x11::ShmImage::attach(d, 1920 * 1080 * 4), nullptr);
+}
+
+// What the layer reads of each client window, top of the stacking first.
+TEST_F(X11, ReadsTheClientWindowFacts) {
+  XWindows helper(display());
+  ASSERT_TRUE(helper.ok());
+  ASSERT_EQ(helper.command("desktop 1"), "ok");
+  const uint32_t plain = helper.create("x=10 y=20 w=300 h=200 pattern=1 title=Caf%C3%A9 pid=4242");
+  const uint32_t framed = helper.create("x=400 y=50 w=200 h=100 pattern=2 wmname=Old%20name extents=2,3,20,4");
+  const uint32_t latin = helper.create("x=0 y=0 w=100 h=100 wmname=Ni\xF1o");
+  const uint32_t tool = helper.create("x=0 y=0 w=100 h=100 title=T type=utility transient=" +
+                                      std::to_string(plain));
+  const uint32_t away = helper.create("x=0 y=0 w=100 h=100 title=A desktop=0 hidden=1 map=0");
+  const uint32_t everywhere = helper.create("x=0 y=0 w=100 h=100 title=E desktop=0xFFFFFFFF");
+  ASSERT_TRUE(plain && framed && latin && tool && away && everywhere);
+  ASSERT_TRUE(helper.stack({plain, framed, latin, tool, away, everywhere, 0x7fffff}));
+
+  auto d = x11::Display::open(display());
+  ASSERT_NE(d, nullptr);
+  const auto w = d->clientWindows();
+  // The unknown id is gone; the rest come top first.
+  ASSERT_EQ(w.size(), 6u);
+  EXPECT_EQ(w[0].id, everywhere);
+  EXPECT_EQ(w[5].id, plain);
+
+  const DesktopWindow& p = w[5];
+  EXPECT_TRUE(p.viewable);
+  EXPECT_FALSE(p.hidden);
+  EXPECT_EQ(p.pid, 4242);
+  EXPECT_FALSE(p.owned);
+  EXPECT_FALSE(p.toolType);
+  EXPECT_EQ(p.title, "Caf\xC3\xA9");
+  EXPECT_TRUE(p.hasRect);
+  EXPECT_EQ(p.rect.x, 10);
+  EXPECT_EQ(p.rect.y, 20);
+  EXPECT_EQ(p.rect.width, 300);
+  EXPECT_EQ(p.rect.height, 200);
+  EXPECT_FALSE(p.cloaked);
+
+  const DesktopWindow& f = w[4];
+  EXPECT_EQ(f.title, "Old name");
+  EXPECT_EQ(f.pid, 0);
+  EXPECT_EQ(f.rect.x, 398);
+  EXPECT_EQ(f.rect.y, 30);
+  EXPECT_EQ(f.rect.width, 205);
+  EXPECT_EQ(f.rect.height, 124);
+
+  EXPECT_EQ(w[3].title, "Ni\xC3\xB1o"); // WM_NAME in Latin-1
+  EXPECT_TRUE(w[2].owned);
+  EXPECT_TRUE(w[2].toolType);
+  EXPECT_FALSE(w[1].viewable);
+  EXPECT_TRUE(w[1].hidden);
+  EXPECT_TRUE(w[1].cloaked);
+  EXPECT_FALSE(w[0].cloaked);
+
+  const x11::WindowPlace gone = d->place(0x7fffff);
+  EXPECT_FALSE(gone.exists);
+  const x11::WindowPlace here = d->place(plain);
+  EXPECT_TRUE(here.exists);
+  EXPECT_EQ(here.depth, 24);
+  EXPECT_EQ(here.rect.x, 10);
+}
+
+TEST_F(X11, KeysAndButtonsHeldThroughXTestReadAsPressed) {
+  KeyState keys(display());
+  struct Case {
+    std::vector<std::string> down, up;
+    int32_t vk;
+  } cases[] = {
+      {{"xdotool", "keydown", "v"}, {"xdotool", "keyup", "v"}, 86},
+      {{"xdotool", "keydown", "Shift_R"}, {"xdotool", "keyup", "Shift_R"}, 16},
+      {{"xdotool", "keydown", "Control_L"}, {"xdotool", "keyup", "Control_L"}, 17},
+      {{"xdotool", "keydown", "F5"}, {"xdotool", "keyup", "F5"}, 116},
+      {{"xdotool", "keydown", "grave"}, {"xdotool", "keyup", "grave"}, 192},
+      {{"xdotool", "mousedown", "2"}, {"xdotool", "mouseup", "2"}, 4},
+      {{"xdotool", "mousedown", "8"}, {"xdotool", "mouseup", "8"}, 5},
+      {{"xdotool", "mousedown", "9"}, {"xdotool", "mouseup", "9"}, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(keys.pressed(c.vk)) << c.vk;
+    ASSERT_EQ(test::runOnDisplay(display(), c.down), 0);
+    EXPECT_TRUE(test::waitFor([&] { return keys.pressed(c.vk); })) << c.vk;
+    EXPECT_FALSE(keys.pressed(c.vk == 86 ? 66 : 86)) << c.vk; // nothing else is
+    ASSERT_EQ(test::runOnDisplay(display(), c.up), 0);
+    EXPECT_TRUE(test::waitFor([&] { return !keys.pressed(c.vk); })) << c.vk;
+  }
+  EXPECT_FALSE(keys.pressed(0));
+  EXPECT_FALSE(keys.pressed(255));
+}
+
+// Every key the push-to-talk setting can store maps to a keysym, and each
+// keysym back to its code.
+TEST(VkKeysyms, EveryStorableKeyHasAKeysym) {
+  std::vector<int32_t> codes;
+  for (const NamedKey& k : kNamedKeys)
+    if (k.code > 6) codes.push_back(k.code);
+  for (int32_t c = '0'; c <= '9'; ++c) codes.push_back(c);
+  for (int32_t c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
+  for (int32_t c = 112; c <= 135; ++c) codes.push_back(c);
+  for (int32_t vk : codes) {
+    const auto row = std::find_if(std::begin(kVkKeysyms), std::end(kVkKeysyms),
+                                  [vk](const VkKeysym& k) { return k.vk == vk; });
+    ASSERT_NE(row, std::end(kVkKeysyms)) << vk;
+    EXPECT_EQ(vkOfKeysym(row->keysym), vk);
+  }
+  EXPECT_EQ(vkOfKeysym(0x41), 65); // A
+  EXPECT_EQ(vkOfKeysym(0x61), 65); // a
+  EXPECT_EQ(vkOfKeysym(0xffe2), 16); // Shift_R
+  EXPECT_EQ(vkOfKeysym(0x12345), 0);
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.code > 6) continue;
+    EXPECT_TRUE(std::any_of(std::begin(kVkButtons), std::end(kVkButtons),
+                            [&](const VkButton& b) { return b.vk == k.code; }))
+        << k.name;
+  }
+}
+
+} // namespace
+} // namespace vl
