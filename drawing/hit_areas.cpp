@@ -4,15 +4,11 @@
 
 namespace vl {
 
-bool rectContains(const RectF& r, Vec2 p) {
-  return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
-}
-
 void UiHitAreas::add(std::string id, const RectF& rect) { actions.push_back({std::move(id), rect}); }
 
 const HitArea* UiHitAreas::actionAt(Vec2 p) const {
   for (auto it = actions.rbegin(); it != actions.rend(); ++it)
-    if (rectContains(it->rect, p)) return &*it;
+    if (it->rect.contains(p.x, p.y)) return &*it;
   return nullptr;
 }
 
@@ -26,7 +22,7 @@ const AvatarArea* UiHitAreas::avatarAt(Vec2 p) const {
 
 const PropArea* UiHitAreas::propAt(Vec2 p) const {
   for (auto it = props.rbegin(); it != props.rend(); ++it)
-    if (rectContains(it->rect, p)) return &*it;
+    if (it->rect.contains(p.x, p.y)) return &*it;
   return nullptr;
 }
 

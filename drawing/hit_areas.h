@@ -3,7 +3,7 @@
 // on the house map, and the geometry the shell needs for pointer input.
 // Every position is in window DIPs; a point on a rectangle's edge is inside.
 
-#include "drawing/rect.h"
+#include "drawing/geometry.h"
 #include "model/map_grid.h"
 
 #include <string>
@@ -67,8 +67,5 @@ struct Hover {
 // hit and the point is over the open house map (overWorld, the shell's rule)
 // do the avatars count, then the placed items.
 Hover resolveHover(const UiHitAreas& areas, Vec2 p, bool overWorld);
-
-// Inclusive on every edge.
-bool rectContains(const RectF& r, Vec2 p);
 
 } // namespace vl

@@ -5,6 +5,7 @@
 
 #include "tests/support/test_support.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -149,6 +150,23 @@ TEST(ArtFiles, IconEntriesAreBitmapsWithMatchingMasks) {
     ASSERT_FALSE(widths.empty());
     EXPECT_GT(widths.front(), 2 * widths.back()) << s;
   }
+}
+
+// What the window toolkit does with the icon file.
+TEST(ArtFiles, IconLoadsWithGdkPixbuf) {
+  GError* error = nullptr;
+  GdkPixbuf* icon = gdk_pixbuf_new_from_file((kAssets / "icons/app_icon.ico").c_str(), &error);
+  ASSERT_NE(icon, nullptr) << (error ? error->message : "");
+  const int w = gdk_pixbuf_get_width(icon), h = gdk_pixbuf_get_height(icon);
+  EXPECT_EQ(w, h);
+  EXPECT_TRUE(w == 16 || w == 32 || w == 48) << w;
+  ASSERT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+  ASSERT_EQ(gdk_pixbuf_get_n_channels(icon), 4);
+  const guchar* px = gdk_pixbuf_get_pixels(icon);
+  const int stride = gdk_pixbuf_get_rowstride(icon);
+  EXPECT_EQ(px[3], 0);                                             // a clear corner
+  EXPECT_EQ(px[(h * 3 / 4) * stride + (w / 2) * 4 + 3], 255);     // the house
+  g_object_unref(icon);
 }
 
 TEST(ArtFiles, DrawingAgainGivesTheSameBytes) {
