@@ -151,8 +151,8 @@ void Canvas::recolor(Rgb from, Rgb to) {
 
 std::string Canvas::png() const {
   std::vector<uint32_t> copy = px_;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(copy.data()), CAIRO_FORMAT_ARGB32, w_, h_, w_ * 4);
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.data()),
+                                                           CAIRO_FORMAT_ARGB32, w_, h_, w_ * 4);
   std::string bytes;
   if (cairo_surface_write_to_png_stream(s, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS) bytes.clear();
   cairo_surface_destroy(s);

@@ -660,8 +660,7 @@ void drawOverBack(Canvas& c, const Pose& p, int item) {
       c.px(8, 24, S); // a hint of it between the legs
     }
     break;
-  default:
-    break;
+  default: break;
   }
 }
 
@@ -723,7 +722,8 @@ const Canvas& find(const std::vector<Part>& all, const std::string& name) {
 void check(const Part& part) {
   for (uint32_t v : part.pixels.pixels()) {
     const uint32_t a = v >> 24, r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-    const bool ok = a == 0 ? v == 0 : a == 255 && (g != 0 || b != 0 || r == 0 || r == 208 || r == 160 || r == 240);
+    const bool ok =
+        a == 0 ? v == 0 : a == 255 && (g != 0 || b != 0 || r == 0 || r == 208 || r == 160 || r == 240);
     if (!ok) {
       std::fprintf(stderr, "velmora_art: character part %s has the pixel %08x\n", part.name.c_str(), v);
       std::exit(1);
@@ -754,8 +754,8 @@ Canvas compose(const std::vector<Part>& all, const std::array<int, 10>& look) {
       const uint32_t r = (v >> 16) & 0xFF;
       if ((v & 0xFFFF) == 0 && r > 0) {
         auto ch = [r](uint32_t t) { return std::min<uint32_t>(255, t * r / 208); };
-        out.pixels()[i] = 0xFF000000u | (ch((tint >> 16) & 0xFF) << 16) | (ch((tint >> 8) & 0xFF) << 8) |
-                          ch(tint & 0xFF);
+        out.pixels()[i] =
+            0xFF000000u | (ch((tint >> 16) & 0xFF) << 16) | (ch((tint >> 8) & 0xFF) << 8) | ch(tint & 0xFF);
       } else {
         out.pixels()[i] = v;
       }

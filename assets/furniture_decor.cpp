@@ -14,7 +14,8 @@ constexpr Rgb kPot = hex(0xC0603A);
 
 void pot(Canvas& c, int top) {
   const int H = c.height();
-  c.polygon({{4, static_cast<double>(top)}, {12, static_cast<double>(top)}, {11, H - 1.0}, {5, H - 1.0}}, kPot);
+  c.polygon({{4, static_cast<double>(top)}, {12, static_cast<double>(top)}, {11, H - 1.0}, {5, H - 1.0}},
+            kPot);
   c.rect(3, top, 10, 2, lit(kPot));
 }
 
@@ -431,13 +432,14 @@ void addDecorPieces(Pieces& p) {
                   }};
 
   // On a wall.
-  p["cuadro"] = {16, [](Canvas& c, bool) {
-                   frame(c, kGold, [](Canvas& k, int x, int y, int w, int h) {
-                     k.rect(x, y, w, h, hex(0x9AD4F0));
-                     k.rect(x, y + h - 3, w, 3, kLeaf);
-                     k.polygon({{x + 1.0, y + h - 3.0}, {x + 5.0, y + 1.0}, {x + 9.0, y + h - 3.0}}, hex(0x8A8C94));
-                   });
-                 }};
+  p["cuadro"] = {
+      16, [](Canvas& c, bool) {
+        frame(c, kGold, [](Canvas& k, int x, int y, int w, int h) {
+          k.rect(x, y, w, h, hex(0x9AD4F0));
+          k.rect(x, y + h - 3, w, 3, kLeaf);
+          k.polygon({{x + 1.0, y + h - 3.0}, {x + 5.0, y + 1.0}, {x + 9.0, y + h - 3.0}}, hex(0x8A8C94));
+        });
+      }};
   p["cuadro_noche"] = {16, [](Canvas& c, bool) {
                          frame(c, kWoodDark, [](Canvas& k, int x, int y, int w, int h) {
                            k.rect(x, y, w, h, hex(0x1E2A5A));
@@ -504,7 +506,8 @@ void addDecorPieces(Pieces& p) {
                     c.rect(1, 1, W - 2, 2, kWoodDark);
                     c.rect(6, 3, W - 12, 11, hex(0x9AD4F0));
                     for (int x = 2; x < 8; ++x) c.rect(x, 3, 1, 12, x % 2 ? hex(0xB03A5A) : hex(0xD0506E));
-                    for (int x = W - 8; x < W - 2; ++x) c.rect(x, 3, 1, 12, x % 2 ? hex(0xB03A5A) : hex(0xD0506E));
+                    for (int x = W - 8; x < W - 2; ++x)
+                      c.rect(x, 3, 1, 12, x % 2 ? hex(0xB03A5A) : hex(0xD0506E));
                     c.outline(kInk);
                   }};
   p["neon"] = {16, [](Canvas& c, bool on) {
@@ -513,11 +516,13 @@ void addDecorPieces(Pieces& p) {
                }};
   p["neon_verde"] = {16, [](Canvas& c, bool on) {
                        std::vector<std::pair<int, int>> px;
-                       for (int x = 4; x < 28; ++x) px.push_back({x, 8 + static_cast<int>(std::lround(2 * std::sin(x * 0.7)))});
+                       for (int x = 4; x < 28; ++x)
+                         px.push_back({x, 8 + static_cast<int>(std::lround(2 * std::sin(x * 0.7)))});
                        neon(c, on, hex(0x3DDC84), px);
                      }};
   p["neon_corazon"] = {16, [](Canvas& c, bool on) {
-                         const char* rows[] = {".##.##.", "#..#..#", "#.....#", ".#...#.", "..#.#..", "...#..."};
+                         const char* rows[] = {".##.##.", "#..#..#", "#.....#",
+                                               ".#...#.", "..#.#..", "...#..."};
                          neon(c, on, hex(0xFF4A6A), glyphs(rows, 6, 4, 4));
                        }};
   p["neon_play"] = {16, [](Canvas& c, bool on) {
@@ -528,17 +533,19 @@ void addDecorPieces(Pieces& p) {
                       const char* rows[] = {"..##.", ".#...", "#....", "#....", ".#...", "..##."};
                       neon(c, on, hex(0xF7D154), glyphs(rows, 6, 5, 4));
                     }};
-  p["tira_led"] = {16, [](Canvas& c, bool on) {
-                     const int W = c.width();
-                     c.rect(1, 6, W - 2, 3, hex(0x3A3A46));
-                     const Rgb leds[] = {hex(0xFF4A6A), hex(0xF7D154), hex(0x3DDC84), hex(0x3DDCF0), hex(0x8A56C8)};
-                     for (int x = 2; x < W - 2; x += 2) c.px(x, 7, on ? leds[(x / 2) % 5] : hex(0x5A5A6A));
-                     c.outline(kInk);
-                   }};
+  p["tira_led"] = {
+      16, [](Canvas& c, bool on) {
+        const int W = c.width();
+        c.rect(1, 6, W - 2, 3, hex(0x3A3A46));
+        const Rgb leds[] = {hex(0xFF4A6A), hex(0xF7D154), hex(0x3DDC84), hex(0x3DDCF0), hex(0x8A56C8)};
+        for (int x = 2; x < W - 2; x += 2) c.px(x, 7, on ? leds[(x / 2) % 5] : hex(0x5A5A6A));
+        c.outline(kInk);
+      }};
   p["guirnalda"] = {16, [](Canvas& c, bool on) {
                       const int W = c.width();
                       for (int x = 1; x < W - 1; ++x)
-                        c.px(x, 3 + static_cast<int>(std::lround(3 * std::sin((x - 1) * 3.14159 / 16))), kBlack);
+                        c.px(x, 3 + static_cast<int>(std::lround(3 * std::sin((x - 1) * 3.14159 / 16))),
+                             kBlack);
                       const Rgb bulbs[] = {hex(0xF7D154), hex(0xFF7A6A), hex(0x9AF0B8)};
                       for (int k = 0; k < 6; ++k) {
                         const int x = 4 + k * 8;

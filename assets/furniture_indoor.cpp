@@ -127,8 +127,8 @@ void bookcase(Canvas& c, Rgb wood) {
   panel(c, 1, 1, W - 2, H - 2, wood);
   c.rect(3, 3, W - 6, H - 6, deep(wood));
   Rng rng(seedOf("books") + static_cast<uint32_t>(wood.r));
-  const Rgb spines[] = {hex(0xD8504A), hex(0x4470C4), hex(0x4FA85A), hex(0xF2D06B), hex(0x8A56C8),
-                        hex(0xE8E6EE), hex(0xF08A3C)};
+  const Rgb spines[] = {hex(0xD8504A), hex(0x4470C4), hex(0x4FA85A), hex(0xF2D06B),
+                        hex(0x8A56C8), hex(0xE8E6EE), hex(0xF08A3C)};
   for (int shelf = 0; shelf < 4; ++shelf) {
     const int base = 3 + (shelf + 1) * (H - 6) / 4;
     c.rect(2, base - 1, W - 4, 1, wood);

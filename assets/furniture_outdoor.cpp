@@ -8,9 +8,12 @@ namespace vl::art {
 
 namespace {
 
-
 void fire(Canvas& c, double cx, double base, double w, double h) {
-  c.polygon({{cx - w, base}, {cx + w, base}, {cx + w * 0.6, base - h * 0.6}, {cx, base - h}, {cx - w * 0.6, base - h * 0.5}},
+  c.polygon({{cx - w, base},
+             {cx + w, base},
+             {cx + w * 0.6, base - h * 0.6},
+             {cx, base - h},
+             {cx - w * 0.6, base - h * 0.5}},
             kFlame);
   c.polygon({{cx - w * 0.5, base}, {cx + w * 0.5, base}, {cx, base - h * 0.6}}, kFlameCore);
 }
@@ -22,7 +25,8 @@ void tree(Canvas& c, Rgb crown, Rgb crownLight, bool pine) {
   if (pine) {
     for (int k = 0; k < 3; ++k) {
       const double top = 2 + k * 10, bottom = 18 + k * 10, half = 7 + k * 3.5;
-      c.polygon({{W / 2.0, top}, {W / 2.0 + half, bottom}, {W / 2.0 - half, bottom}}, k % 2 ? crownLight : crown);
+      c.polygon({{W / 2.0, top}, {W / 2.0 + half, bottom}, {W / 2.0 - half, bottom}},
+                k % 2 ? crownLight : crown);
     }
   } else {
     c.ellipse(W / 2.0, 17, W / 2.0 - 2, 15, crown);
@@ -98,7 +102,8 @@ void addOutdoorPieces(Pieces& p) {
                    c.rect(2, 2, 3, 26, kWoodDark);
                    c.rect(W - 5, 2, 3, 26, kWoodDark);
                    for (int x = 5; x < W - 5; ++x) {
-                     const int sag = static_cast<int>(std::lround(8 * std::sin((x - 5) * 3.14159 / (W - 10))));
+                     const int sag =
+                         static_cast<int>(std::lround(8 * std::sin((x - 5) * 3.14159 / (W - 10))));
                      c.rect(x, 6 + sag, 1, 5, (x / 3) % 2 ? hex(0xF2D06B) : hex(0xD8504A));
                    }
                    c.outline(kInk);
@@ -109,7 +114,8 @@ void addOutdoorPieces(Pieces& p) {
                    c.rect(4, 4, W - 8, H - 8, kWater);
                    c.rect(4, 4, W - 8, 3, shade(kWater));
                    Rng rng(seedOf("pileta"));
-                   for (int k = 0; k < 30; ++k) c.rect(6 + rng.below(W - 16), 9 + rng.below(H - 16), 3, 1, hex(0x8AD0F4));
+                   for (int k = 0; k < 30; ++k)
+                     c.rect(6 + rng.below(W - 16), 9 + rng.below(H - 16), 3, 1, hex(0x8AD0F4));
                    c.rect(W - 12, 2, 1, 8, kSteel);
                    c.rect(W - 9, 2, 1, 8, kSteel);
                    c.outline(kInk);
@@ -198,7 +204,8 @@ void addOutdoorPieces(Pieces& p) {
                       }};
   p["cancha"] = {96, [](Canvas& c, bool) {
                    const int W = c.width(), H = c.height();
-                   for (int y = 1; y < H - 1; ++y) c.rect(1, y, W - 2, 1, (y / 8) % 2 ? hex(0x3E9A4A) : hex(0x48A854));
+                   for (int y = 1; y < H - 1; ++y)
+                     c.rect(1, y, W - 2, 1, (y / 8) % 2 ? hex(0x3E9A4A) : hex(0x48A854));
                    c.rect(4, 4, W - 8, 1, kWhite);
                    c.rect(4, H - 5, W - 8, 1, kWhite);
                    c.rect(4, 4, 1, H - 8, kWhite);
@@ -206,7 +213,8 @@ void addOutdoorPieces(Pieces& p) {
                    c.rect(4, H / 2, W - 8, 1, kWhite);
                    for (int y = 0; y < H; ++y)
                      for (int x = 0; x < W; ++x) {
-                       const double dx = x + 0.5 - W / 2.0, dy = y + 0.5 - H / 2.0, d = std::sqrt(dx * dx + dy * dy);
+                       const double dx = x + 0.5 - W / 2.0, dy = y + 0.5 - H / 2.0,
+                                    d = std::sqrt(dx * dx + dy * dy);
                        if (d >= 11 && d < 12) c.px(x, y, kWhite);
                      }
                    c.rect(W / 2 - 16, 4, 32, 1, kWhite);
@@ -246,7 +254,8 @@ void addOutdoorPieces(Pieces& p) {
                panel(c, 1, 12, W - 2, 18, hex(0x24242E));
                const Rgb lights[] = {hex(0xE040A0), hex(0x3DDCF0), hex(0xF7D154), hex(0x3DDC84)};
                for (int x = 4; x < W - 4; x += 5)
-                 for (int y = 15; y < 28; y += 5) c.rect(x, y, 3, 3, on ? lights[(x + y) % 4] : hex(0x3A3A46));
+                 for (int y = 15; y < 28; y += 5)
+                   c.rect(x, y, 3, 3, on ? lights[(x + y) % 4] : hex(0x3A3A46));
                c.outline(kInk);
              }};
   p["bola_disco"] = {34, [](Canvas& c, bool on) {
@@ -254,7 +263,8 @@ void addOutdoorPieces(Pieces& p) {
                        c.ellipse(8, 9, 6, 6, hex(0xB8BCC8));
                        for (int y = 4; y < 15; y += 2)
                          for (int x = 3 + (y / 2) % 2; x < 14; x += 2)
-                           if (c.opaque(x, y)) c.px(x, y, on ? ((x + y) % 3 ? kWhite : hex(0x9AD4F0)) : hex(0x8A8C94));
+                           if (c.opaque(x, y))
+                             c.px(x, y, on ? ((x + y) % 3 ? kWhite : hex(0x9AD4F0)) : hex(0x8A8C94));
                        c.rect(7, 15, 2, 16, kBlack);
                        c.rect(4, 31, 8, 2, kBlack);
                        c.outline(kInk);
@@ -299,20 +309,21 @@ void addOutdoorPieces(Pieces& p) {
                    c.rect(6, 30, 4, 2, kWoodDark);
                    c.outline(kInk);
                  }};
-  p["arbol_navidad"] = {48, [](Canvas& c, bool on) {
-                          const int W = c.width();
-                          c.rect(W / 2 - 2, 38, 4, 8, hex(0x7A4E2C));
-                          for (int k = 0; k < 3; ++k) {
-                            const double top = 4 + k * 10, bottom = 20 + k * 10, half = 6 + k * 4;
-                            c.polygon({{W / 2.0, top}, {W / 2.0 + half, bottom}, {W / 2.0 - half, bottom}}, hex(0x2A7A3A));
-                          }
-                          const Rgb lights[] = {hex(0xFF4A6A), hex(0xF7D154), hex(0x3DDCF0)};
-                          const int spots[][2] = {{15, 14}, {18, 18}, {12, 24}, {20, 27}, {9, 33}, {16, 31}, {23, 36}, {14, 37}};
-                          for (int k = 0; k < 8; ++k)
-                            c.px(spots[k][0], spots[k][1], on ? lights[k % 3] : hex(0x8A8C94));
-                          c.polygon({{W / 2.0, 1}, {W / 2.0 + 2, 5}, {W / 2.0 - 2, 5}}, on ? hex(0xFFE9A0) : kGold);
-                          c.outline(kInk);
-                        }};
+  p["arbol_navidad"] = {
+      48, [](Canvas& c, bool on) {
+        const int W = c.width();
+        c.rect(W / 2 - 2, 38, 4, 8, hex(0x7A4E2C));
+        for (int k = 0; k < 3; ++k) {
+          const double top = 4 + k * 10, bottom = 20 + k * 10, half = 6 + k * 4;
+          c.polygon({{W / 2.0, top}, {W / 2.0 + half, bottom}, {W / 2.0 - half, bottom}}, hex(0x2A7A3A));
+        }
+        const Rgb lights[] = {hex(0xFF4A6A), hex(0xF7D154), hex(0x3DDCF0)};
+        const int spots[][2] = {{15, 14}, {18, 18}, {12, 24}, {20, 27},
+                                {9, 33},  {16, 31}, {23, 36}, {14, 37}};
+        for (int k = 0; k < 8; ++k) c.px(spots[k][0], spots[k][1], on ? lights[k % 3] : hex(0x8A8C94));
+        c.polygon({{W / 2.0, 1}, {W / 2.0 + 2, 5}, {W / 2.0 - 2, 5}}, on ? hex(0xFFE9A0) : kGold);
+        c.outline(kInk);
+      }};
   p["regalo"] = {16, [](Canvas& c, bool) {
                    panel(c, 2, 6, 12, 8, hex(0xD8504A));
                    panel(c, 1, 4, 14, 3, hex(0xE86A5A));

@@ -66,7 +66,8 @@ void fourLegs(Canvas& c, const FourLegs& p, int frame) {
   const double hx = bx + rx + 1, hy = rest ? 11.5 : 7.5;
   c.ellipse(hx, hy, 3.5, 3.2, p.fur);
   c.rect(static_cast<int>(hx) + 2, static_cast<int>(hy), 2, 2, p.belly);
-  c.px(static_cast<int>(hx) + 3, static_cast<int>(hy), p.accent.r || p.accent.g || p.accent.b ? p.accent : kEye);
+  c.px(static_cast<int>(hx) + 3, static_cast<int>(hy),
+       p.accent.r || p.accent.g || p.accent.b ? p.accent : kEye);
   eye(c, static_cast<int>(hx) + 1, static_cast<int>(hy) - 1, rest);
   const int ex = static_cast<int>(hx) - 1, ey = static_cast<int>(hy) - 3;
   switch (p.ears) {
@@ -157,7 +158,9 @@ void dragon(Canvas& c, int frame) {
   FourLegs p{hex(0x6A3CC0), hex(0xF2D06B), Ears::None, Tail::Long, 1, hex(0xF08A3C)};
   const Rgb wing = hex(0x8A5AD8);
   const bool rest = frame == 2;
-  c.polygon({{7, 9.0 + (rest ? 3 : 0)}, {12, 9.0 + (rest ? 3 : 0)}, {9, frame == 1 ? 3.0 : 1.0 + (rest ? 5 : 0)}}, wing);
+  c.polygon(
+      {{7, 9.0 + (rest ? 3 : 0)}, {12, 9.0 + (rest ? 3 : 0)}, {9, frame == 1 ? 3.0 : 1.0 + (rest ? 5 : 0)}},
+      wing);
   fourLegs(c, p, frame);
   const double hy = rest ? 11.5 : 7.5;
   c.px(14, static_cast<int>(hy) - 4, hex(0xF2D06B));

@@ -167,25 +167,28 @@ const std::vector<WallStyle>& wallStyles() {
 
 void cell(Canvas& t, int i) {
   switch (i) {
-  case 0: planks(t, hex(0xC08A56), hex(0x7C5330), 4, 100); break;  // living room: wood
-  case 1: planks(t, hex(0x7A5034), hex(0x4A2E1C), 4, 101); break;  // study: walnut
-  case 2: {                                                         // gaming room: gamer carpet
+  case 0: planks(t, hex(0xC08A56), hex(0x7C5330), 4, 100); break; // living room: wood
+  case 1: planks(t, hex(0x7A5034), hex(0x4A2E1C), 4, 101); break; // study: walnut
+  case 2: {                                                       // gaming room: gamer carpet
     speckled(t, hex(0x2E2450), hex(0x463A78), 18, 102);
     t.rect(0, 7, 16, 1, hex(0x5A3CA0));
     t.rect(7, 0, 1, 16, hex(0x5A3CA0));
     t.px(7, 7, hex(0x3DDCF0));
     break;
   }
-  case 3: checker(t, hex(0xE8E4DA), hex(0x3A3A44), 4); break;      // kitchen: checker
-  case 4: stones(t, hex(0x9A968E), hex(0x6A665E), 104); break;     // hall: stone
-  case 5: planks(t, hex(0xD8B07A), hex(0x9A7448), 4, 105); break;  // bedrooms: light oak
+  case 3: checker(t, hex(0xE8E4DA), hex(0x3A3A44), 4); break;     // kitchen: checker
+  case 4: stones(t, hex(0x9A968E), hex(0x6A665E), 104); break;    // hall: stone
+  case 5: planks(t, hex(0xD8B07A), hex(0x9A7448), 4, 105); break; // bedrooms: light oak
   case 6: grass(t, hex(0x5AA04A), hex(0x7CC45E), false, 106); break;
   case 7: grass(t, hex(0x5AA04A), hex(0x7CC45E), true, 107); break;
   case 8: deck(t); break;
   case 9: door(t); break;
   case 10: wallTop(t, hex(0x8A7A64)); break; // default wall (Crema)
   case 11: wallFace(t, hex(0xE8DCC0), [](Canvas& f) { stripes(f, hex(0xDCCEB0), 8); }); break;
-  case 12: t.rect(0, 0, 16, 16, hex(0x3A3244)); t.rect(0, 0, 16, 1, hex(0x4A4256)); break;
+  case 12:
+    t.rect(0, 0, 16, 16, hex(0x3A3244));
+    t.rect(0, 0, 16, 1, hex(0x4A4256));
+    break;
   case 13: wallTop(t, hex(0x2A1E48)); break; // gaming room wall
   case 14:
     wallFace(t, hex(0x3E2E6E), [](Canvas& f) {
@@ -193,7 +196,7 @@ void cell(Canvas& t, int i) {
       f.rect(0, 9, 16, 1, hex(0xE040A0));
     });
     break;
-  case 15: {                                     // Mármol
+  case 15: { // Mármol
     speckled(t, hex(0xECEAE6), hex(0xD4D0CC), 10, 115);
     t.line(0, 12, 9, 3, hex(0xC4C0BC));
     t.line(9, 3, 15, 6, hex(0xC4C0BC));
@@ -203,7 +206,7 @@ void cell(Canvas& t, int i) {
   }
   case 16: speckled(t, hex(0x8A8C94), hex(0x9EA0A8), 30, 116); break; // Alfombra gris
   case 17: speckled(t, hex(0xA83A3A), hex(0xC04A48), 30, 117); break; // Alfombra roja
-  case 18: {                                                         // Cerámica azul
+  case 18: {                                                          // Cerámica azul
     t.rect(0, 0, 16, 16, hex(0x4A86C4));
     t.rect(0, 7, 16, 1, hex(0xE8F0F8));
     t.rect(7, 0, 1, 16, hex(0xE8F0F8));
@@ -214,7 +217,7 @@ void cell(Canvas& t, int i) {
     break;
   }
   case 19: checker(t, hex(0xF0ECE0), hex(0x222228), 8); break; // Ajedrez
-  case 20: {                                                    // Grilla neón
+  case 20: {                                                   // Grilla neón
     t.rect(0, 0, 16, 16, hex(0x120E24));
     t.rect(0, 0, 16, 1, hex(0x3DDCF0));
     t.rect(0, 0, 1, 16, hex(0x3DDCF0));
@@ -222,7 +225,7 @@ void cell(Canvas& t, int i) {
     t.rect(0, 8, 16, 1, hex(0x6A3CC0));
     break;
   }
-  case 21: {                                                    // Parquet: herringbone
+  case 21: { // Parquet: herringbone
     t.rect(0, 0, 16, 16, hex(0xB88450));
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) {

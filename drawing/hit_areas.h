@@ -39,8 +39,8 @@ struct UiHitAreas {
   float worldScale = 1;
   float chatMaxScroll = 0;
   float sidebarMaxScroll = 0;
-  std::vector<HitArea> actions;  // in drawing order
-  std::vector<PropArea> props;   // back to front
+  std::vector<HitArea> actions;    // in drawing order
+  std::vector<PropArea> props;     // back to front
   std::vector<AvatarArea> avatars; // in drawing order
 
   void add(std::string id, const RectF& rect);

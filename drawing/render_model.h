@@ -52,7 +52,7 @@ struct RenderModel {
   // One source the share dialog offers.
   struct Tile {
     std::u16string title;
-    std::u16string sizeText; // "<width>x<height>"
+    std::u16string sizeText;                  // "<width>x<height>"
     std::shared_ptr<const Picture> thumbnail; // may be empty
   };
 

@@ -3,6 +3,8 @@
 #include "model/catalog.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 namespace vl {
 
@@ -55,7 +57,8 @@ const WorldView::Pixels& WorldView::partPixels(const std::string& name) {
     part.pixels.assign(w * h, 0);
     for (size_t i = 0; i < w * h; ++i) {
       const uint8_t* p = &pic.bytes[i * 4];
-      part.pixels[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+      part.pixels[i] =
+          uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     }
   }
   return partCache.emplace(name, std::move(part)).first->second;
@@ -95,31 +98,32 @@ Bitmap WorldView::composeLook(const Look& look) {
     } else if (part.pixels.size() != buffer.size()) {
       return {};
     }
+    // A mask pixel of red r becomes the tint times r / 208, each channel
+    // truncated and limited to 255, opaque: one entry per r.
     const uint32_t tint = layers[k].tint;
-    const uint32_t tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
+    std::array<uint32_t, 256> tinted;
+    for (uint32_t red = 0; red < 256; ++red) {
+      auto ch = [red](uint32_t c) { return std::min<uint32_t>(255, c * red / 208); };
+      tinted[red] =
+          0xFF000000u | (ch((tint >> 16) & 0xFF) << 16) | (ch((tint >> 8) & 0xFF) << 8) | ch(tint & 0xFF);
+    }
     for (size_t i = 0; i < buffer.size(); ++i) {
       const uint32_t v = part.pixels[i];
       if ((v >> 24) == 0) continue;
       const uint32_t red = (v >> 16) & 0xFF;
-      if ((v & 0xFFFF) == 0 && red > 0) {
-        // f = red / 208, each channel truncated and limited to 255.
-        auto ch = [red](uint32_t c) { return std::min<uint32_t>(255, c * red / 208); };
-        buffer[i] = 0xFF000000u | (ch(tr) << 16) | (ch(tg) << 8) | ch(tb);
-      } else {
-        buffer[i] = v;
-      }
+      buffer[i] = (v & 0xFFFF) == 0 && red > 0 ? tinted[red] : v;
     }
   }
-  std::vector<uint8_t> bytes(buffer.size() * 4);
-  for (size_t i = 0; i < buffer.size(); ++i) {
-    const uint32_t v = buffer[i];
-    bytes[i * 4] = uint8_t(v);
-    bytes[i * 4 + 1] = uint8_t(v >> 8);
-    bytes[i * 4 + 2] = uint8_t(v >> 16);
-    bytes[i * 4 + 3] = uint8_t(v >> 24);
+  const int32_t w = int32_t(width), h = int32_t(height), stride = int32_t(width * 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The words already lie in memory as blue, green, red, alpha.
+    return bitmapFromBgra(reinterpret_cast<const uint8_t*>(buffer.data()), w, h, stride,
+                          BgraAlpha::Premultiplied);
   }
-  return bitmapFromBgra(bytes.data(), int32_t(width), int32_t(height), int32_t(width * 4),
-                        BgraAlpha::Premultiplied);
+  std::vector<uint8_t> bytes(buffer.size() * 4);
+  for (size_t i = 0; i < buffer.size(); ++i)
+    for (int k = 0; k < 4; ++k) bytes[i * 4 + size_t(k)] = uint8_t(buffer[i] >> (8 * k));
+  return bitmapFromBgra(bytes.data(), w, h, stride, BgraAlpha::Premultiplied);
 }
 
 Bitmap WorldView::sheetFor(const UserState& user, SpritePack& pack) {

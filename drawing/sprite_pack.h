@@ -33,12 +33,12 @@ public:
   // Every bitmap of the house map for one render target; an empty bitmap
   // stands for a missing or unreadable file.
   struct SpritePack {
-    Bitmap tileset;                        // tiles/tileset.png
-    std::array<Bitmap, 10> walkSheets;     // avatars/walk_<n>.png
+    Bitmap tileset;                          // tiles/tileset.png
+    std::array<Bitmap, 10> walkSheets;       // avatars/walk_<n>.png
     std::map<std::string, Bitmap> furniture; // kind, and kind + "_on"
-    std::map<std::string, Bitmap> looks;   // look text -> composed sheet (may be empty)
-    std::map<std::string, Bitmap> pets;    // pet id
-    std::map<std::string, Bitmap> pictures; // shared picture hash
+    std::map<std::string, Bitmap> looks;     // look text -> composed sheet (may be empty)
+    std::map<std::string, Bitmap> pets;      // pet id
+    std::map<std::string, Bitmap> pictures;  // shared picture hash
 
     SpritePack() = default;
     SpritePack(const SpritePack&) = delete;

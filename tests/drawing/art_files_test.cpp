@@ -32,12 +32,15 @@ uint32_t le32(const std::string& s, size_t at) {
   return uint8_t(s[at]) | (uint32_t(uint8_t(s[at + 1])) << 8) | (uint32_t(uint8_t(s[at + 2])) << 16) |
          (uint32_t(uint8_t(s[at + 3])) << 24);
 }
-uint32_t le16(const std::string& s, size_t at) { return uint8_t(s[at]) | (uint32_t(uint8_t(s[at + 1])) << 8); }
+uint32_t le16(const std::string& s, size_t at) {
+  return uint8_t(s[at]) | (uint32_t(uint8_t(s[at + 1])) << 8);
+}
 
 // Width and height from a PNG's header; {0, 0} when it is no PNG.
 std::pair<uint32_t, uint32_t> pngSize(const fs::path& p) {
   const std::string b = test::readFile(p);
-  if (b.size() < 33 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || b.compare(12, 4, "IHDR") != 0) return {0, 0};
+  if (b.size() < 33 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || b.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
   return {be32(b, 16), be32(b, 20)};
 }
 
@@ -164,8 +167,8 @@ TEST(ArtFiles, IconLoadsWithGdkPixbuf) {
   ASSERT_EQ(gdk_pixbuf_get_n_channels(icon), 4);
   const guchar* px = gdk_pixbuf_get_pixels(icon);
   const int stride = gdk_pixbuf_get_rowstride(icon);
-  EXPECT_EQ(px[3], 0);                                             // a clear corner
-  EXPECT_EQ(px[(h * 3 / 4) * stride + (w / 2) * 4 + 3], 255);     // the house
+  EXPECT_EQ(px[3], 0);                                        // a clear corner
+  EXPECT_EQ(px[(h * 3 / 4) * stride + (w / 2) * 4 + 3], 255); // the house
   g_object_unref(icon);
 }
 

@@ -25,17 +25,17 @@ TEST(HitAreas, ResolveTable) {
     Hover want;
   };
   const Case cases[] = {
-      {{25, 10}, true, {"deafen", "", ""}},            // the later of two overlapping
+      {{25, 10}, true, {"deafen", "", ""}}, // the later of two overlapping
       {{15, 10}, true, {"mute", "", ""}},
-      {{10, 20}, false, {"mute", "", ""}},             // left and bottom edges are inside
-      {{40, 20}, false, {"deafen", "", ""}},           // so is the right edge
+      {{10, 20}, false, {"mute", "", ""}},              // left and bottom edges are inside
+      {{40, 20}, false, {"deafen", "", ""}},            // so is the right edge
       {{0, 0}, false, {"user:u_norte", "u_norte", ""}}, // top-left corner; the id names the member
       {{100.5f, 10}, true, {}},
-      {{232, 230}, true, {"", "u_first", ""}},          // the first avatar of two, over an item
+      {{232, 230}, true, {"", "u_first", ""}}, // the first avatar of two, over an item
       {{244, 230}, true, {"", "u_second", ""}},
-      {{245, 230}, true, {"", "u_second", ""}},         // on the circle itself
-      {{232, 230}, false, {}},                          // not over the map: no avatar, no item
-      {{225, 250}, true, {"", "", "p_front"}},          // the later of two items
+      {{245, 230}, true, {"", "u_second", ""}}, // on the circle itself
+      {{232, 230}, false, {}},                  // not over the map: no avatar, no item
+      {{225, 250}, true, {"", "", "p_front"}},  // the later of two items
       {{205, 205}, true, {"", "", "p_back"}},
       {{260, 260}, true, {"", "", "p_front"}},
       {{261, 260}, true, {}},

@@ -298,13 +298,13 @@ TEST_F(SheetForTest, ReadyMadeSheets) {
     int sheet;
   };
   const Case cases[] = {
-      {12, "", "", 2},           // an index picks its sheet modulo 10
+      {12, "", "", 2}, // an index picks its sheet modulo 10
       {0, "abc", "", 0},
       {2147483647, "", "", 7},
-      {-1, "abc", "", 9},        // none: the id's hash
+      {-1, "abc", "", 9}, // none: the id's hash
       {-7, "abc", "", 9},
       {-1, "", "", 1},
-      {3, "", "1,2,x", 3},       // a look that does not parse falls back
+      {3, "", "1,2,x", 3}, // a look that does not parse falls back
       {3, "", "1,2,3,4,5,6,7,8,0,99", 3},
       {-1, "abc", "9,0,0,0,0,0,0,0,0,0", 9},
   };
@@ -381,8 +381,13 @@ TEST_F(SpritePackTest, FurnitureAndOwnPictures) {
 
   // Kinds that only look like a member's own picture are ordinary kinds.
   const std::string lookAlikes[] = {
-      "u2x2f:0123456789abcdef0123456789abcdeF", "u0x2f:" + hash, "u2x5w:" + hash,
-      "u2x2g:" + hash, "u2x2f:" + hash + "0", "u2x2f:" + hash.substr(1), "U2x2f:" + hash,
+      "u2x2f:0123456789abcdef0123456789abcdeF",
+      "u0x2f:" + hash,
+      "u2x5w:" + hash,
+      "u2x2g:" + hash,
+      "u2x2f:" + hash + "0",
+      "u2x2f:" + hash.substr(1),
+      "U2x2f:" + hash,
   };
   for (const std::string& kind : lookAlikes) {
     pack.furniture[kind] = plain;

@@ -83,13 +83,13 @@ TEST(TextField, SetAndClear) {
 TEST(TextField, ShellLimits) {
   const auto& m = kFieldMaxLengths();
   const std::pair<Field::Value, size_t> limits[] = {
-      {Field::None, 200},         {Field::Chat, 480},        {Field::Note, 110},
-      {Field::PeerAddress, 200},  {Field::PosterTitle, 34},  {Field::PosterPhrase, 46},
-      {Field::Background, 1000},  {Field::RoomKey, 200},     {Field::GameName, 40},
-      {Field::DecorSearch, 200},  {Field::ProfileName, 24},  {Field::ProfileBio, 120},
-      {Field::BotName, 20},       {Field::BotGreeting, 160}, {Field::BotTrigger, 20},
-      {Field::BotReply, 360},     {Field::SoundUrl, 1000},   {Field::ItemName, 28},
-      {Field::InviteCode, 600},   {Field::Search, 200},
+      {Field::None, 200},        {Field::Chat, 480},        {Field::Note, 110},
+      {Field::PeerAddress, 200}, {Field::PosterTitle, 34},  {Field::PosterPhrase, 46},
+      {Field::Background, 1000}, {Field::RoomKey, 200},     {Field::GameName, 40},
+      {Field::DecorSearch, 200}, {Field::ProfileName, 24},  {Field::ProfileBio, 120},
+      {Field::BotName, 20},      {Field::BotGreeting, 160}, {Field::BotTrigger, 20},
+      {Field::BotReply, 360},    {Field::SoundUrl, 1000},   {Field::ItemName, 28},
+      {Field::InviteCode, 600},  {Field::Search, 200},
   };
   ASSERT_EQ(std::size(limits), Field::kCount);
   for (auto [f, n] : limits) EXPECT_EQ(m[f], n) << f;
