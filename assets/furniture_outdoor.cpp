@@ -114,8 +114,11 @@ void addOutdoorPieces(Pieces& p) {
                    c.rect(4, 4, W - 8, H - 8, kWater);
                    c.rect(4, 4, W - 8, 3, shade(kWater));
                    Rng rng(seedOf("pileta"));
-                   for (int k = 0; k < 30; ++k)
-                     c.rect(6 + rng.below(W - 16), 9 + rng.below(H - 16), 3, 1, hex(0x8AD0F4));
+                   for (int k = 0; k < 30; ++k) {
+                     // One draw after the other: argument order is the compiler's.
+                     const int x = 6 + rng.below(W - 16), y = 9 + rng.below(H - 16);
+                     c.rect(x, y, 3, 1, hex(0x8AD0F4));
+                   }
                    c.rect(W - 12, 2, 1, 8, kSteel);
                    c.rect(W - 9, 2, 1, 8, kSteel);
                    c.outline(kInk);

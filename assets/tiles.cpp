@@ -23,7 +23,10 @@ void planks(Canvas& t, Rgb base, Rgb seam, int plankH, uint32_t seed) {
     const Rgb tone = row % 2 ? scale(base, 244) : scale(base, 268);
     for (int x = 0; x < 16; ++x)
       if (x != joint) t.rect(x, y, 1, plankH - 1, x % 5 == row % 5 ? tone : base);
-    for (int k = 0; k < 3; ++k) t.px(rng.below(16), y + rng.below(plankH - 1), scale(base, 220));
+    for (int k = 0; k < 3; ++k) {
+      const int gx = rng.below(16), gy = y + rng.below(plankH - 1);
+      t.px(gx, gy, scale(base, 220));
+    }
   }
 }
 
@@ -35,7 +38,12 @@ void checker(Canvas& t, Rgb a, Rgb b, int cell) {
 void speckled(Canvas& t, Rgb base, Rgb speck, int count, uint32_t seed) {
   Rng rng(seed);
   t.rect(0, 0, 16, 16, base);
-  for (int k = 0; k < count; ++k) t.px(rng.below(16), rng.below(16), speck);
+  for (int k = 0; k < count; ++k) {
+    // Drawn one after the other: the order of a call's arguments is the
+    // compiler's, and the art must not depend on it.
+    const int x = rng.below(16), y = rng.below(16);
+    t.px(x, y, speck);
+  }
 }
 
 void stones(Canvas& t, Rgb base, Rgb mortar, uint32_t seed) {
