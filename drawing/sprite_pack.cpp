@@ -72,11 +72,11 @@ Bitmap WorldView::composeLook(const Look& look) {
   const auto& skins = kSkinColors();
   const auto slot = [&look](size_t i) { return static_cast<size_t>(look.slots[i]); };
   const int32_t clothes = look.slots[3], back = look.slots[8];
-  struct LayerSpec {
+  struct TintedLayer {
     std::string name;
     uint32_t tint;
   };
-  std::vector<LayerSpec> layers;
+  std::vector<TintedLayer> layers;
   if (back > 0) layers.push_back({"behind_" + std::to_string(back), colors[slot(9)]});
   layers.push_back({"pants_0", colors[slot(5)]});
   if (clothes == 0 || clothes == 4) layers.push_back({"arms_0", skins[slot(0)]});
