@@ -161,7 +161,7 @@ void AppWindow::onMouseWheel(int d) {
   if (panel == PanelKind::Sounds) {
     turnPage();
   } else if (view == MainView::Chat) {
-    const bool overSide = rectContains(hits.sidebarListRect, mousePos);
+    const bool overSide = hits.sidebarListRect.contains(mousePos.x, mousePos.y);
     if (away && chatScroll > hits.chatMaxScroll - 200) loadOlder();
     if (overSide)
       sideScroll = std::clamp(sideScroll + (away ? -54.0f : 54.0f), 0.0f,
@@ -169,7 +169,7 @@ void AppWindow::onMouseWheel(int d) {
     else
       chatScroll = std::clamp(chatScroll + (away ? 64.0f : -64.0f), 0.0f,
                               std::max(0.0f, hits.chatMaxScroll));
-  } else if (decorMode && rectContains(hits.decorPanelRect, mousePos)) {
+  } else if (decorMode && hits.decorPanelRect.contains(mousePos.x, mousePos.y)) {
     turnPage();
   } else if (view == MainView::House && !wizardOn) {
     zoom = std::clamp(zoom + (away ? 1 : -1), 1, 5);
