@@ -40,6 +40,7 @@ std::filesystem::path AppWindow::resolveAppIconPath() {
 bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
   port = std::move(windowPort);
   options = launch;
+  publishChatOptions();
 
   // The text fields with their limits, empty.
   const auto& limits = kFieldMaxLengths();

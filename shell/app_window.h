@@ -197,7 +197,9 @@ public:
   std::string inviteCode();
   void savePeers(const std::vector<std::string>& peers);
   void removePeer(int index);
-  void saveProfileField(const std::string& key, const JsonValue& value);
+  // Writes one key of the profile; false (after the error toast) when the
+  // file could not be changed, so no caller reports a failed save as done.
+  bool saveProfileField(const std::string& key, const JsonValue& value);
   void saveProfile();
   void toggleOption(const std::string& id);
   void applyAudio();
@@ -205,6 +207,10 @@ public:
   void saveShareOptions();
   void openSettings(int page);
   void setBanner(const std::string& banner);
+  // Publishes the copies of options.name and options.sounds that the
+  // session's receiving thread reads; called after every change of either.
+  void publishChatOptions();
+  std::string chatName() const;
   void nextDevice(bool capture, int step);
   void dragSlider();
   void dropSlider();
@@ -331,6 +337,11 @@ public:
   std::string toast;       // toastMutex
   int64_t toastUntilMs = 0; // toastMutex
   std::vector<NudgeEvent> nudges; // toastMutex
+  // What the receiving thread may read of the options (onChatMessage, the
+  // nudge handler): copies the window thread publishes, never the options.
+  mutable std::mutex chatOptionsMutex;
+  std::string chatOptionsName;              // chatOptionsMutex
+  std::atomic<bool> chatOptionsSounds{true};
   int clientWidth = 0;  // device pixels
   int clientHeight = 0;
 

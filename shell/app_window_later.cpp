@@ -61,14 +61,12 @@ void AppWindow::enterRoom(RoomRole) {}
 std::string AppWindow::inviteCode() { return {}; }
 void AppWindow::savePeers(const std::vector<std::string>&) {}
 void AppWindow::removePeer(int) {}
-void AppWindow::saveProfileField(const std::string&, const JsonValue&) {}
 void AppWindow::saveProfile() {}
 void AppWindow::toggleOption(const std::string&) {}
 void AppWindow::applyAudio() {}
 void AppWindow::applyTheme(const std::string&, const std::string&) {}
 void AppWindow::saveShareOptions() {}
 void AppWindow::openSettings(int) {}
-void AppWindow::setBanner(const std::string&) {}
 void AppWindow::nextDevice(bool, int) {}
 void AppWindow::dragSlider() {}
 void AppWindow::dropSlider() {}
