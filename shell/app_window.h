@@ -363,6 +363,10 @@ public:
   // Fills out with n random bytes for randomLook; false when the generator
   // failed. Empty: the system's generator.
   std::function<bool(uint8_t* out, size_t n)> lookBytes;
+  // The first tile of def's footprint with the mouse at point (window DIPs
+  // of the last frame): the mouse tile is its bottom row, centred, left of
+  // centre for an even width.
+  TileCoord footprintAt(const FurnitureDef& def, Vec2 point) const;
 
 private:
   // One JSON text message through the session's connection.

@@ -23,16 +23,12 @@ int tileOf(float world) {
   return static_cast<int>(t);
 }
 
-// The first tile of a w x h footprint whose bottom row is centred on the
-// mouse tile (left of centre for even widths).
-TileCoord footprintAt(const UiHitAreas& hits, const FurnitureDef& def, Vec2 point) {
-  const Vec2 world = hits.toWorld(point);
-  const int tx = tileOf(world.x);
-  const int ty = tileOf(world.y);
-  return {tx - (def.w - 1) / 2, ty - def.h + 1};
-}
-
 } // namespace
+
+TileCoord AppWindow::footprintAt(const FurnitureDef& def, Vec2 point) const {
+  const Vec2 world = hits.toWorld(point);
+  return {tileOf(world.x) - (def.w - 1) / 2, tileOf(world.y) - def.h + 1};
+}
 
 void AppWindow::setDecorMode(bool on) {
   decorMode = on;
@@ -61,7 +57,7 @@ std::string AppWindow::propAt(Vec2 point) const {
 std::string AppWindow::placementErrorAt(const HouseState& house, Vec2 point) const {
   const FurnitureDef* def = findFurniture(decorKind);
   if (!def) return {};
-  const TileCoord at = footprintAt(hits, *def, point);
+  const TileCoord at = footprintAt(*def, point);
   return house.whyCannotPlace(session.config.userId, *def, at.x, at.y, decorMoveId);
 }
 
@@ -70,7 +66,7 @@ void AppWindow::onDecorClick(Vec2 point) {
   const std::string& me = session.config.userId;
 
   if (const FurnitureDef* def = findFurniture(decorKind)) {
-    const TileCoord at = footprintAt(hits, *def, point);
+    const TileCoord at = footprintAt(*def, point);
     const std::string reason = copy.whyCannotPlace(me, *def, at.x, at.y, decorMoveId);
     if (!reason.empty()) {
       setToast(reason);
