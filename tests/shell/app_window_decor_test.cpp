@@ -45,16 +45,6 @@ TileCoord inside(int room, int dx = 4, int dy = 4) {
   return {r.x + dx, r.y + dy};
 }
 
-// A house without furniture: every tile is the test's.
-const HouseState& bare() {
-  static const HouseState h = [] {
-    HouseState s;
-    s.mapCurrent = true;
-    return s;
-  }();
-  return h;
-}
-
 int bedroomOf(const HouseState& h, const std::string& id) {
   for (const auto& [room, owner] : h.roomOwners)
     if (owner.userId == id) return room;
@@ -100,7 +90,7 @@ TEST(DecorFootprint, TheMouseTileIsTheBottomRowCentred) {
 // --- placing, moving and removing across the wire ------------------------------
 
 TEST(DecorPieces, PlaceMovePickUpAndRemoveReachTheHostAndTheOtherMember) {
-  LoopbackHouse t(&bare());
+  LoopbackHouse t(&test::bareHouse());
   ASSERT_TRUE(t.ok);
   AppWindow& a = t.a.app;
   const MapView v;
@@ -179,7 +169,7 @@ TEST(DecorPieces, PlaceMovePickUpAndRemoveReachTheHostAndTheOtherMember) {
 }
 
 TEST(DecorPieces, AnotherMembersBedroomRefusesEveryChangeWithoutSending) {
-  LoopbackHouse t(&bare());
+  LoopbackHouse t(&test::bareHouse());
   ASSERT_TRUE(t.ok);
   AppWindow& a = t.a.app;
   AppWindow& b = t.b.app;
@@ -407,7 +397,7 @@ TEST(DecorMode, TheVerdictNeedsAPieceWithARow) {
 // --- floors and walls --------------------------------------------------------
 
 TEST(DecorRoomStyle, ASecondClickOnTheCurrentChoiceGoesBackToTheDefault) {
-  LoopbackHouse t(&bare());
+  LoopbackHouse t(&test::bareHouse());
   ASSERT_TRUE(t.ok);
   AppWindow& a = t.a.app;
   a.session.teleport(900, 600); // the living room
@@ -473,7 +463,7 @@ TEST(DecorRoomStyle, ASecondClickOnTheCurrentChoiceGoesBackToTheDefault) {
 // --- a picture as furniture ------------------------------------------------
 
 TEST(DecorPicture, ASavedPictureIsSharedAndSelectedAsTheOwnPiece) {
-  LoopbackHouse t(&bare());
+  LoopbackHouse t(&test::bareHouse());
   ASSERT_TRUE(t.ok);
   AppWindow& a = t.a.app;
 

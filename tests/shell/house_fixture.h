@@ -74,6 +74,16 @@ inline HouseProp prop(const std::string& id, const std::string& kind, int col, i
   return p;
 }
 
+// A house without furniture: every tile is the test's.
+inline const HouseState& bareHouse() {
+  static const HouseState h = [] {
+    HouseState s;
+    s.mapCurrent = true;
+    return s;
+  }();
+  return h;
+}
+
 inline std::string toastOf(AppWindow& app) {
   std::lock_guard<std::mutex> lock(app.toastMutex);
   return app.toast;
@@ -110,6 +120,7 @@ struct LoneWindow {
     o.statePath = (dir.path() / "house_state.json").string();
     o.rulesPath = (dir.path() / "config" / "rules.json").string();
     o.profilePath = (dir.path() / "config" / "profile.json").string();
+    std::filesystem::create_directories(dir.path() / "config");
     EXPECT_TRUE(app.create(o, fake.port()));
     app.wizardOn = false;
     app.focus = Field::None;
@@ -170,6 +181,7 @@ public:
                          const std::function<void(AppLaunchOptions&)>& tuneB = {}) {
     const uint16_t port = freeLoopbackPortRun(3);
     if (house) house->savePersistentState((a.dir.path() / "house_state.json").string());
+    for (Member* m : {&a, &b}) std::filesystem::create_directories(m->dir.path() / "config");
     // What A's host receives, then the house's own rules.
     auto rules = a.app.session.server.handlers.text;
     a.app.session.server.handlers.text = [this, rules](WsServer& s, const WsServer::ConnPtr& c,
