@@ -1,0 +1,147 @@
+#pragma once
+// The house map: floor tiles, furniture, posters, avatars with their pets and
+// emotes, lights, the placement ghost, titles, tags, bubbles, gesture notices
+// and the minimap, drawn from one frame's render model through the canvas.
+// The middle layer of the one drawing object (the canvas below, the
+// renderer above). Window thread only; nothing is kept between frames but
+// the caches of the sprite pack.
+
+#include "drawing/canvas.h"
+#include "model/house_state.h"
+#include "model/map_grid.h"
+#include "platform/clock.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vl {
+
+struct RenderModel;
+struct UiHitAreas;
+struct SpritePack;
+
+// Night and dusk flags of a frame, from the model's light mode (0 by the
+// hour, 1 day, 2 night) and the local hour.
+struct LightFlags {
+  bool night = false;
+  bool dusk = false;
+  friend bool operator==(const LightFlags&, const LightFlags&) = default;
+};
+LightFlags lightFlags(int32_t lightMode, int hour);
+
+// How an emote moves a figure at one moment: an offset in art pixels, a
+// turn in degrees (positive clockwise on screen), a scale about the feet, and
+// the facing and walk frame it forces (-1: the figure's own facing, frame 0).
+struct Pose {
+  float dx = 0;
+  float dy = 0;
+  float angle = 0;
+  float scaleX = 1;
+  float scaleY = 1;
+  int facing = -1;
+  int frame = -1;
+};
+// The pose of an emote `seconds` after it started; unknown ids give the
+// resting pose. Seconds before the start (a start ahead of the clock) are
+// drawn as well, never read outside the turn table.
+Pose emotePose(std::string_view emoteId, float seconds);
+
+// Pure pieces of the map, exposed for the screens and the tests.
+namespace world {
+
+// DIPs per art pixel: zoom x dpiScale rounded to whole device pixels
+// (halves away from zero), at least one, back in DIPs.
+float unitFor(int32_t zoom, float dpiScale);
+// A position moved onto the device-pixel grid.
+float snap(float v, float dpiScale);
+// The screen position of world 0 along one axis: centred when the viewport
+// holds the whole world, else following the target without ever showing
+// past an edge of the map. Sizes in DIPs, the target in world units.
+float cameraOrigin(float viewStart, float viewSize, float worldSize, float target, float worldScale,
+                   float dpiScale);
+// The tileset cell of one map tile, from the plan and the rooms' styles.
+int tileIndex(const MapGrid& grid, const std::map<int32_t, RoomStyle>& styles, int col, int row);
+// The footprint a ghost of `def` covers with the cursor on tile (col, row):
+// the cursor marks its bottom middle.
+TileRect ghostFootprint(const FurnitureDef& def, int col, int row);
+// Name tag width for a name `nameWidth` wide.
+float tagWidth(float nameWidth, const UserState& user);
+// Where the minimap goes over a map viewport.
+RectF minimapRect(const RectF& viewport);
+
+// One drawable of the depth-sorted pass: an item (with the art pixels it is
+// raised by when it stands on a surface) or a member.
+struct Entity {
+  float key = 0; // depth in world units; larger is nearer
+  const UserState* user = nullptr;
+  const HouseProp* prop = nullptr;
+  float lift = 0;
+};
+// Standing and surface items, then members, in drawing order.
+std::vector<Entity> depthOrder(const HouseState& house);
+// An item is on while its counter is odd (negative counters too).
+bool isOn(const HouseProp& prop, const FurnitureDef& def);
+
+} // namespace world
+
+class WorldView : public StyledCanvas {
+public:
+  // Every bitmap of the map for one target.
+  using SpritePack = vl::SpritePack;
+
+  // The camera of one frame.
+  struct View {
+    RectF viewport;      // DIPs
+    float dpiScale = 1;  // the target's dpi / 96
+    float unit = 2;      // DIPs per art pixel
+    float worldScale = 1.6f; // DIPs per world unit; a tile is 20 units
+    float originX = 0;   // screen position of world (0, 0)
+    float originY = 0;
+    float tile() const { return worldScale * 20; }
+    float snap(float v) const { return world::snap(v, dpiScale); }
+  };
+  // The camera for a viewport, zoom and target point (world units).
+  static View viewFor(const RectF& viewport, float dpiScale, int32_t zoom, Vec2 target);
+
+  // What a member is doing, as the tag and the screens show it.
+  struct Activity {
+    std::string text;
+    bool playing = false; // a game, as opposed to music or a label
+  };
+
+  WorldView();
+
+  // Monotonic time for emotes and notices, Unix time for game times; the
+  // renderer reads the same clock.
+  Clock clock;
+
+  // The whole map of a frame into `viewport`, recording its hit areas.
+  void drawWorld(const RenderModel& model, SpritePack& pack, const RectF& viewport, bool night,
+                 bool dusk, UiHitAreas& areas);
+  // One placed item; records its area when it is visible.
+  void drawProp(const HouseProp& prop, SpritePack& pack, const RenderModel& model, const View& view,
+                float lift, UiHitAreas& areas);
+  void drawWallPosters(const RenderModel& model, const View& view, UiHitAreas& areas);
+  void drawMinimap(const RenderModel& model, const RectF& viewport, UiHitAreas& areas);
+  static css::Color posterPresetColor(int32_t index);
+
+  // Members.
+  void drawAvatar(const UserState& user, SpritePack& pack, const RenderModel& model, const View& view,
+                  UiHitAreas& areas);
+  // The member's figure in a rectangle, walking or posed by its emote; unit
+  // is DIPs per art pixel for the emote's offsets.
+  void drawPosed(const UserState& user, SpritePack& pack, const RectF& rect, float unit);
+  // One cell of the member's walk sheet.
+  void drawPerson(const UserState& user, SpritePack& pack, const RectF& rect, int facing, int frame);
+  // The member's face in a size x size square.
+  void drawHead(const UserState& user, SpritePack& pack, float x, float y, float size, bool speaking);
+  void drawUserOverlay(const UserState& user, const RenderModel& model, const View& view);
+  void statusDot(UserStatus status, float cx, float cy, float r);
+  Activity activityOf(const UserState& user) const;
+};
+
+} // namespace vl
