@@ -40,10 +40,13 @@ struct ChatTest : ::testing::Test {
     a.clear();
     b.clear();
   }
-  // Everything a sent has been handled and b has received what it caused.
+  // Everything either member sent has been handled and each has received
+  // what it caused: a sync answers after the member's own earlier messages,
+  // so a second round on a catches what b's messages broadcast to it.
   void settle() {
     ASSERT_TRUE(a.sync());
     ASSERT_TRUE(b.sync());
+    ASSERT_TRUE(a.sync());
   }
   std::string bubbleOf(RulesMember& m, const std::string& id) {
     std::string last;

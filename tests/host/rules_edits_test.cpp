@@ -60,9 +60,13 @@ struct EditsTest : ::testing::Test {
     a.clear();
     b.clear();
   }
+  // Everything either member sent has been handled and each has received
+  // what it caused: a sync answers after the member's own earlier messages,
+  // so a second round on a catches what b's messages broadcast to it.
   void settle() {
     ASSERT_TRUE(a.sync());
     ASSERT_TRUE(b.sync());
+    ASSERT_TRUE(a.sync());
   }
   const HouseProp* find(const HouseState& s, const std::string& id) {
     for (const HouseProp& p : s.props)
