@@ -93,10 +93,13 @@ struct Entity {
   float key = 0; // depth in world units; larger is nearer
   const UserState* user = nullptr;
   const HouseProp* prop = nullptr;
+  const FurnitureDef* def = nullptr; // the item's catalogue row
   float lift = 0;
 };
 // Standing and surface items, then members, in drawing order.
 std::vector<Entity> depthOrder(const HouseState& house);
+// The same with the items' catalogue rows already looked up, in list order.
+std::vector<Entity> depthOrder(const HouseState& house, const std::vector<const FurnitureDef*>& defs);
 // An item is on while its counter is odd (negative counters too).
 bool isOn(const HouseProp& prop, const FurnitureDef& def);
 

@@ -119,20 +119,30 @@ bool isOn(const HouseProp& prop, const FurnitureDef& def) {
 }
 
 std::vector<Entity> depthOrder(const HouseState& house) {
+  std::vector<const FurnitureDef*> defs;
+  defs.reserve(house.props.size());
+  for (const HouseProp& p : house.props) defs.push_back(&p.def());
+  return depthOrder(house, defs);
+}
+
+std::vector<Entity> depthOrder(const HouseState& house, const std::vector<const FurnitureDef*>& defs) {
   std::vector<Entity> out;
   out.reserve(house.props.size() + house.users.size());
-  for (const HouseProp& p : house.props) {
-    const FurnitureDef& def = p.def();
+  // Every surface item searches all the solid ones.
+  std::vector<TileRect> surfaces;
+  for (size_t i = 0; i < house.props.size(); ++i)
+    if (defs[i]->solid) surfaces.push_back(house.props[i].tiles());
+  for (size_t i = 0; i < house.props.size(); ++i) {
+    const HouseProp& p = house.props[i];
+    const FurnitureDef& def = *defs[i];
     if (def.layer == 0 || def.layer == 3) continue;
     const TileCoord t = MapGrid::worldToTile(p.x, p.y);
     Entity e;
     e.prop = &p;
+    e.def = &def;
     e.key = def.solid ? static_cast<float>((t.y + def.h) * 20) : static_cast<float>(t.y * 20 + 2);
     if (def.layer == 2) {
-      for (const HouseProp& q : house.props) {
-        const FurnitureDef& qd = q.def();
-        if (!qd.solid) continue;
-        const TileRect f = q.tiles();
+      for (const TileRect& f : surfaces) {
         if (t.x < f.x || t.x >= f.x + f.w || t.y < f.y || t.y >= f.y + f.h) continue;
         // The last containing surface wins.
         e.lift = f.h == 1 ? 13.0f : 4.0f;

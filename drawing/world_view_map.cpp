@@ -52,6 +52,23 @@ int tileOf(float v) {
   return static_cast<int>(f);
 }
 
+// One placed item with its catalogue row.
+void drawItem(WorldView& w, const HouseProp& prop, const FurnitureDef& def, WorldView::SpritePack& pack,
+              const RenderModel& model, const WorldView::View& view, float lift, UiHitAreas& areas) {
+  const TileCoord t = MapGrid::worldToTile(prop.x, prop.y);
+  const Bitmap image = w.furnitureSprite(pack, prop.kind, world::isOn(prop, def));
+  const RectF r = itemRect(def, image, t.x, t.y, view, lift);
+  if (!overlaps(r, view.viewport)) return;
+  areas.props.push_back({prop.id, r});
+  const float opacity = !model.movingPropId.empty() && prop.id == model.movingPropId ? 0.35f : 1.0f;
+  if (!image.empty()) w.drawSprite(image, r, prop.flip, opacity);
+  else w.fillRect(r, rgb(0x7A, 0x4F, 0xB0, opacity));
+  if (def.kind == "pizarra")
+    w.text(utf8ToWide(std::to_string(prop.counter)), {r.x, r.y + 4 * view.unit, r.w, 13 * view.unit}, ".board",
+           Align::Center);
+  if (!model.hoverProp.empty() && prop.id == model.hoverProp) w.box(r, ".selected");
+}
+
 } // namespace
 
 WorldView::WorldView() : clock(realClock()) {}
@@ -91,24 +108,29 @@ void WorldView::drawWorld(const RenderModel& model, SpritePack& pack, const Rect
       drawSprite(tileset, r, false, 1, &source);
     }
 
-  // 3. Rugs and wall items, in the list's order.
-  for (const HouseProp& p : house.props) {
-    const uint8_t layer = p.def().layer;
-    if (layer == 0 || layer == 3) drawProp(p, pack, model, v, 0, areas);
+  // 3. Rugs and wall items, in the list's order. Catalogue rows are looked
+  // up once a frame.
+  std::vector<const FurnitureDef*> defs;
+  defs.reserve(house.props.size());
+  for (const HouseProp& p : house.props) defs.push_back(&p.def());
+  for (size_t i = 0; i < house.props.size(); ++i) {
+    const uint8_t layer = defs[i]->layer;
+    if (layer == 0 || layer == 3) drawItem(*this, house.props[i], *defs[i], pack, model, v, 0, areas);
   }
   // 4. Posters, under whoever walks past them.
   drawWallPosters(model, v, areas);
   // 5. Standing items and members, back to front.
-  for (const world::Entity& e : world::depthOrder(house)) {
+  for (const world::Entity& e : world::depthOrder(house, defs)) {
     if (e.user) drawAvatar(*e.user, pack, model, v, areas);
-    else drawProp(*e.prop, pack, model, v, e.lift, areas);
+    else drawItem(*this, *e.prop, *e.def, pack, model, v, e.lift, areas);
   }
 
   // 6. Evening tint and the glow of lamps that are on.
   if (night || dusk) {
     fillRect(viewport, rgb(11, 10, 42, night ? 0.28f : 0.14f));
-    for (const HouseProp& p : house.props) {
-      const FurnitureDef& def = p.def();
+    for (size_t i = 0; i < house.props.size(); ++i) {
+      const HouseProp& p = house.props[i];
+      const FurnitureDef& def = *defs[i];
       if (!world::isOn(p, def)) continue;
       const TileRect f = p.tiles();
       const float cx = static_cast<float>(f.x) * tile + v.originX + static_cast<float>(f.w) * tile * 0.5f;
@@ -201,19 +223,7 @@ void WorldView::drawWorld(const RenderModel& model, SpritePack& pack, const Rect
 
 void WorldView::drawProp(const HouseProp& prop, SpritePack& pack, const RenderModel& model, const View& view,
                          float lift, UiHitAreas& areas) {
-  const TileCoord t = MapGrid::worldToTile(prop.x, prop.y);
-  const FurnitureDef& def = prop.def();
-  const Bitmap image = furnitureSprite(pack, prop.kind, world::isOn(prop, def));
-  const RectF r = itemRect(def, image, t.x, t.y, view, lift);
-  if (!overlaps(r, view.viewport)) return;
-  areas.props.push_back({prop.id, r});
-  const float opacity = !model.movingPropId.empty() && prop.id == model.movingPropId ? 0.35f : 1.0f;
-  if (!image.empty()) drawSprite(image, r, prop.flip, opacity);
-  else fillRect(r, rgb(0x7A, 0x4F, 0xB0, opacity));
-  if (def.kind == "pizarra")
-    text(utf8ToWide(std::to_string(prop.counter)), {r.x, r.y + 4 * view.unit, r.w, 13 * view.unit}, ".board",
-         Align::Center);
-  if (!model.hoverProp.empty() && prop.id == model.hoverProp) box(r, ".selected");
+  drawItem(*this, prop, prop.def(), pack, model, view, lift, areas);
 }
 
 } // namespace vl

@@ -9,6 +9,7 @@
 #include "drawing/world_view.h"
 #include "model/text.h"
 #include "tests/drawing/canvas_fixture.h"
+#include "tests/drawing/world_house.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -69,80 +70,8 @@ inline void fillProbePack(WorldView::SpritePack& pack) {
   for (Bitmap& s : pack.walkSheets) s = probeSheet();
 }
 
-// A member standing where it is drawn.
-inline UserState member(std::string id, std::string name, float x, float y) {
-  UserState u;
-  u.id = std::move(id);
-  u.name = std::move(name);
-  u.x = u.drawX = x;
-  u.y = u.drawY = y;
-  u.drawValid = true;
-  u.petX = x - 20;
-  u.petY = y + 6;
-  return u;
-}
-
-// The fixture house: the default furnishing, bedrooms 6 and 7 owned, and
-// members like the dump's: the speaking host "u_norte" (me) playing a game
-// with a pet, "u_sur" with a bubble facing left, the muted "u_este", the
-// deafened and speaking "u_oeste", two composed looks ("u_7" dancing), the
-// bot, and one gesture for me.
 inline RenderModel fixtureModel(const ManualClock& clock) {
-  RenderModel m;
-  m.myId = "u_norte";
-  m.zoom = 2;
-  HouseState& h = m.house;
-  h.furnishDefault();
-  h.roomOwners[6] = {"u_norte", "Norte"};
-  h.roomOwners[7] = {"u_sur", "Sur"};
-  const int64_t now = clock.unixMs(), steady = clock.monotonicMs();
-  UserState norte = member("u_norte", "Norte", 170, 690);
-  norte.sessionId = 1;
-  norte.avatarIdx = 0;
-  norte.room = RoomId::Gaming;
-  norte.speaking = norte.isHost = true;
-  norte.game = "Counter-Strike 2";
-  norte.gameSince = now - 4'320'000;
-  norte.pet = "carpincho";
-  UserState sur = member("u_sur", "Sur", 1370, 570);
-  sur.avatarIdx = 1;
-  sur.room = RoomId::Kitchen;
-  sur.bubbleText = "Estoy calentando el agua";
-  sur.facing = 1;
-  sur.typingUntilMs = steady + 60'000;
-  sur.pet = "gato_negro";
-  UserState este = member("u_este", "Este", 1370, 810);
-  este.avatarIdx = 2;
-  este.room = RoomId::Study;
-  este.label = "Programando";
-  este.muted = true;
-  este.status = UserStatus::Dnd;
-  UserState oeste = member("u_oeste", "Oeste", 830, 690);
-  oeste.avatarIdx = 3;
-  oeste.deafened = oeste.speaking = true;
-  oeste.status = UserStatus::Away;
-  oeste.nowPlaying = "Soda Stereo - De música ligera";
-  UserState bot = member("bot:1", "Portero", 950, 690);
-  bot.avatarIdx = 3;
-  bot.label = "Bot";
-  bot.bot = true;
-  for (UserState* u : {&norte, &sur, &este, &oeste, &bot}) h.users[u->id] = *u;
-  for (int k : {5, 7}) {
-    UserState u = member("u_" + std::to_string(k), "Amigo " + std::to_string(k), 230 + 60.0f * (k - 5), 690);
-    u.avatarIdx = k - 1;
-    u.room = RoomId::Gaming;
-    Look look;
-    for (size_t i = 0; i < 10; ++i)
-      look.slots[i] = (25 + 5 * (k - 5) + 3 * static_cast<int>(i)) % Look::kOptions()[i];
-    u.look = look.toString();
-    if (k == 7) {
-      u.emote = "breakdance";
-      u.emoteStartMs = steady - 150;
-    }
-    h.users[u.id] = u;
-  }
-  m.nudges.push_back({"u_sur", "u_norte", "Sur", "mate", steady - 500});
-  return m;
+  return fixtureHouse(clock.unixMs(), clock.monotonicMs());
 }
 
 class WorldTest : public ::testing::Test {
