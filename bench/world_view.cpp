@@ -6,6 +6,7 @@
 //   build/<dir>/bench/bench_world_view
 //   VL_BENCH_DUMP=DIR also writes both frames as PNG.
 
+#include "bench/pango_context.h"
 #include "drawing/builtin_sheet.h"
 #include "drawing/hit_areas.h"
 #include "drawing/render_model.h"
@@ -91,26 +92,17 @@ Counts record(World& w, float dpi, bool night) {
   return c;
 }
 
+void countersOf(benchmark::State& state, const Counts& c) {
+  state.counters["tiles"] = double(c.tiles.size());
+  state.counters["items"] = double(c.items.size());
+  state.counters["avatars"] = double(c.avatars.size());
+  state.counters["texts"] = double(c.texts.size());
+}
+
 // The same kinds of drawing straight on cairo and pango.
 struct Raw {
-  PangoFontMap* map = nullptr;
-  PangoContext* ctx = nullptr;
-
-  Raw() {
-    map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    ctx = pango_font_map_create_context(map);
-    cairo_font_options_t* o = cairo_font_options_create();
-    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(ctx, o);
-    cairo_font_options_destroy(o);
-    pango_cairo_context_set_resolution(ctx, 96);
-  }
-  ~Raw() {
-    g_object_unref(ctx);
-    g_object_unref(map);
-  }
+  bench::PangoSetup pango;
+  PangoContext* ctx = pango.ctx;
 
   static void blit(cairo_t* cr, cairo_surface_t* s, const RectF& dest, double sx, double sy, double sw, double sh) {
     cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
@@ -167,42 +159,6 @@ struct Raw {
   }
 };
 
-void BM_DrawWorld(benchmark::State& state) {
-  const float dpi = float(state.range(0));
-  const bool night = state.range(1) != 0;
-  World w;
-  const Counts c = record(w, dpi, night);
-  CanvasTarget t = makeImageTarget(int(kW * dpi / 96), int(kH * dpi / 96), dpi);
-  for (auto _ : state) {
-    UiHitAreas areas;
-    w.frame(t, night, areas);
-    benchmark::DoNotOptimize(areas.props.data());
-  }
-  state.counters["tiles"] = double(c.tiles.size());
-  state.counters["items"] = double(c.items.size());
-  state.counters["avatars"] = double(c.avatars.size());
-  state.counters["texts"] = double(c.texts.size());
-}
-BENCHMARK(BM_DrawWorld)->ArgsProduct({{96, 144}, {0, 1}})->ArgNames({"dpi", "night"})->Unit(benchmark::kMillisecond);
-
-void BM_RawReference(benchmark::State& state) {
-  const float dpi = float(state.range(0));
-  const bool night = state.range(1) != 0;
-  World w;
-  const Counts c = record(w, dpi, night);
-  Raw raw;
-  CanvasTarget t = makeImageTarget(int(kW * dpi / 96), int(kH * dpi / 96), dpi);
-  for (auto _ : state) {
-    raw.draw(t.cr.get(), c, w, dpi);
-    cairo_surface_flush(t.image.get());
-  }
-  state.counters["tiles"] = double(c.tiles.size());
-  state.counters["items"] = double(c.items.size());
-  state.counters["avatars"] = double(c.avatars.size());
-  state.counters["texts"] = double(c.texts.size());
-}
-BENCHMARK(BM_RawReference)->ArgsProduct({{96, 144}, {0, 1}})->ArgNames({"dpi", "night"})->Unit(benchmark::kMillisecond);
-
 // Both frames in turn, timed apart, so a busy machine slows both alike: the
 // ratio is the figure to read.
 void BM_Ratio(benchmark::State& state) {
@@ -231,6 +187,7 @@ void BM_Ratio(benchmark::State& state) {
     return v.empty() ? 0.0 : v[v.size() / 2];
   };
   const double a = median(world), b = median(bare);
+  countersOf(state, c);
   state.counters["world_ms"] = a;
   state.counters["raw_ms"] = b;
   state.counters["ratio"] = b > 0 ? a / b : 0;

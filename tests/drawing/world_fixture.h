@@ -101,18 +101,7 @@ protected:
     view.endFrame();
   }
 
-  Rgba at(int x, int y) const {
-    const Picture p = targetPixels(target);
-    Rgba c;
-    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return c;
-    const uint8_t* px = &p.bytes[(static_cast<size_t>(y) * p.width + x) * 4];
-    c.a = px[3];
-    if (c.a == 0) return c;
-    c.r = (px[2] * 255 + c.a / 2) / c.a;
-    c.g = (px[1] * 255 + c.a / 2) / c.a;
-    c.b = (px[0] * 255 + c.a / 2) / c.a;
-    return c;
-  }
+  Rgba at(int x, int y) const { return pixelAt(targetPixels(target), x, y); }
 
   std::vector<DrawOp> opsOf(DrawKind kind, std::string_view key = {}) const {
     std::vector<DrawOp> out;

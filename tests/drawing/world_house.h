@@ -25,6 +25,17 @@ inline UserState member(std::string id, std::string name, float x, float y) {
   return u;
 }
 
+// An item placed on tile (col, row).
+inline HouseProp placed(std::string id, std::string kind, int col, int row, int32_t counter = 0) {
+  HouseProp p;
+  p.id = std::move(id);
+  p.kind = std::move(kind);
+  p.x = static_cast<float>(col) * 20 + 10;
+  p.y = static_cast<float>(row) * 20 + 10;
+  p.counter = counter;
+  return p;
+}
+
 // The fixture house at Unix time `now` and monotonic time `steady`: the
 // default furnishing, bedrooms 6 and 7 owned, and members like the dump's:
 // the speaking host "u_norte" (me) playing a game with a pet, "u_sur" with a

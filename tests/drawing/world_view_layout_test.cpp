@@ -3,6 +3,7 @@
 // minimap sizes, light of the hour.
 
 #include "drawing/world_view.h"
+#include "tests/drawing/world_house.h"
 
 #include <gtest/gtest.h>
 
@@ -168,16 +169,6 @@ TEST(WorldLayout, GhostFootprintHasTheCursorAtItsBottomMiddle) {
   }
 }
 
-HouseProp prop(std::string id, std::string kind, int col, int row, int32_t counter = 0) {
-  HouseProp p;
-  p.id = std::move(id);
-  p.kind = std::move(kind);
-  p.x = col * 20.0f + 10;
-  p.y = row * 20.0f + 10;
-  p.counter = counter;
-  return p;
-}
-
 std::vector<std::string> order(const std::vector<world::Entity>& es) {
   std::vector<std::string> out;
   for (const auto& e : es) out.push_back(e.user ? "@" + e.user->id : e.prop->id);
@@ -187,14 +178,14 @@ std::vector<std::string> order(const std::vector<world::Entity>& es) {
 TEST(WorldLayout, DepthOrderSortsItemsAndMembersWithSurfacesLiftingWhatStandsOnThem) {
   HouseState h;
   h.props = {
-      prop("rug", "alfombra", 10, 10),            // flat: drawn before, not sorted
-      prop("table", "mesa", 10, 10),              // 3 x 2 solid: key 240
-      prop("lamp", "lampara_lava", 11, 11),       // on the table
-      prop("side", "mesita", 20, 10),             // 1 x 1 solid: key 220
-      prop("lava2", "lampara_lava", 20, 10),      // on the side table
-      prop("chair", "silla", 5, 11),              // standing, not solid: 222
-      prop("neon", "neon", 3, 3),                 // on a wall: flat
-      prop("loose", "lampara_lava", 40, 40),      // on the floor, no surface: 802
+      placed("rug", "alfombra", 10, 10),            // flat: drawn before, not sorted
+      placed("table", "mesa", 10, 10),              // 3 x 2 solid: key 240
+      placed("lamp", "lampara_lava", 11, 11),       // on the table
+      placed("side", "mesita", 20, 10),             // 1 x 1 solid: key 220
+      placed("lava2", "lampara_lava", 20, 10),      // on the side table
+      placed("chair", "silla", 5, 11),              // standing, not solid: 222
+      placed("neon", "neon", 3, 3),                 // on a wall: flat
+      placed("loose", "lampara_lava", 40, 40),      // on the floor, no surface: 802
   };
   UserState a;
   a.id = "a";
@@ -219,7 +210,7 @@ TEST(WorldLayout, DepthOrderSortsItemsAndMembersWithSurfacesLiftingWhatStandsOnT
     }
   }
   // Of two surfaces under an item, the later one in the list wins.
-  h.props = {prop("low", "mesita", 11, 11), prop("big", "mesa", 10, 10), prop("top", "trofeo", 11, 11)};
+  h.props = {placed("low", "mesita", 11, 11), placed("big", "mesa", 10, 10), placed("top", "trofeo", 11, 11)};
   h.users.clear();
   auto two = world::depthOrder(h);
   ASSERT_EQ(two.size(), 3u);
@@ -236,9 +227,9 @@ TEST(WorldLayout, SwitchedOnMeansAnOddCounterOfASwitchableKind) {
   FurnitureDef lamp;
   lamp.switchable = true;
   FurnitureDef plain;
-  for (int32_t c : {1, 3, -1, -3, 2147483647}) EXPECT_TRUE(world::isOn(prop("p", "x", 0, 0, c), lamp)) << c;
-  for (int32_t c : {0, 2, -2, -2147483647 - 1}) EXPECT_FALSE(world::isOn(prop("p", "x", 0, 0, c), lamp)) << c;
-  EXPECT_FALSE(world::isOn(prop("p", "x", 0, 0, 1), plain));
+  for (int32_t c : {1, 3, -1, -3, 2147483647}) EXPECT_TRUE(world::isOn(placed("p", "x", 0, 0, c), lamp)) << c;
+  for (int32_t c : {0, 2, -2, -2147483647 - 1}) EXPECT_FALSE(world::isOn(placed("p", "x", 0, 0, c), lamp)) << c;
+  EXPECT_FALSE(world::isOn(placed("p", "x", 0, 0, 1), plain));
 }
 
 TEST(WorldLayout, EmotePosesAtSampleTimes) {

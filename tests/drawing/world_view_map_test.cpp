@@ -186,19 +186,10 @@ TEST_F(WorldMapTest, ProbesShowTilesItemsAndTheirPlaceholders) {
   RenderModel m;
   m.myId = "me";
   m.house.users["me"] = member("me", "Yo", 800, 700);
-  HouseProp table;
-  table.id = "t";
-  table.kind = "mesa";
-  table.x = 40 * 20 + 10;
-  table.y = 30 * 20 + 10;
-  HouseProp flipped = table;
-  flipped.id = "f";
-  flipped.x = 44 * 20 + 10;
+  const HouseProp table = placed("t", "mesa", 40, 30);
+  HouseProp flipped = placed("f", "mesa", 44, 30);
   flipped.flip = true;
-  HouseProp missing = table;
-  missing.id = "m";
-  missing.kind = "biblioteca";
-  missing.x = 48 * 20 + 10;
+  const HouseProp missing = placed("m", "biblioteca", 48, 30);
   m.house.props = {table, flipped, missing};
   pack.furniture.erase("biblioteca");
   const RectF vp{0, 0, 1000, 700};
@@ -239,13 +230,7 @@ TEST_F(WorldMapTest, LampsGlowWarmOrColdOnlyAtDuskAndNight) {
   // One lamp alone; the probe beside it lies inside all three glows.
   const auto probe = [&](std::string kind, int32_t counter, bool night, bool dusk) {
     RenderModel m;
-    HouseProp lamp;
-    lamp.id = "l";
-    lamp.kind = std::move(kind);
-    lamp.x = 48 * 20 + 10;
-    lamp.y = 34 * 20 + 10;
-    lamp.counter = counter;
-    m.house.props = {lamp};
+    m.house.props = {placed("l", std::move(kind), 48, 34, counter)};
     drawFrame(m, 1000, 700, {0, 0, 1000, 700}, night, dusk);
     const float cx = areas.worldOrigin.x + 48.5f * 32, cy = areas.worldOrigin.y + 34 * 32;
     return at(static_cast<int>(cx + 30), static_cast<int>(cy + 4));
@@ -270,15 +255,7 @@ TEST_F(WorldMapTest, LampsGlowWarmOrColdOnlyAtDuskAndNight) {
   // Glows are three ellipses of decreasing size, stopping at the first
   // outside the viewport: a lamp far from the view draws none.
   RenderModel m;
-  HouseProp lamp;
-  lamp.kind = "lampara";
-  lamp.counter = 1;
-  lamp.x = 5 * 20;
-  lamp.y = 75 * 20;
-  HouseProp close = lamp;
-  close.x = 48 * 20;
-  close.y = 34 * 20;
-  m.house.props = {lamp, close};
+  m.house.props = {placed("far", "lampara", 5, 75, 1), placed("close", "lampara", 48, 34, 1)};
   drawFrame(m, 1000, 700, {0, 0, 1000, 700}, true);
   const auto glows = opsOf(DrawKind::FillEllipse);
   ASSERT_EQ(glows.size(), 3u);
@@ -289,27 +266,11 @@ TEST_F(WorldMapTest, LampsGlowWarmOrColdOnlyAtDuskAndNight) {
 
 TEST_F(WorldMapTest, ItemsOnSurfacesAndAtTheViewportEdges) {
   RenderModel m;
-  HouseProp table;
-  table.id = "table";
-  table.kind = "mesa"; // two tiles high: what stands on it is raised by 4
-  table.x = 40 * 20 + 5;
-  table.y = 30 * 20 + 5;
-  HouseProp side = table;
-  side.id = "side";
-  side.kind = "mesita"; // one tile high: 13
-  side.x = 50 * 20 + 5;
-  HouseProp onTable = table;
-  onTable.id = "on-table";
-  onTable.kind = "lampara_lava";
-  onTable.x = 41 * 20 + 5;
-  onTable.y = 31 * 20 + 5;
-  HouseProp onSide = onTable;
-  onSide.id = "on-side";
-  onSide.x = 50 * 20 + 5;
-  onSide.y = 30 * 20 + 5;
-  HouseProp onFloor = onTable;
-  onFloor.id = "on-floor";
-  onFloor.x = 44 * 20 + 5;
+  const HouseProp table = placed("table", "mesa", 40, 30); // two tiles high: what stands on it is raised by 4
+  const HouseProp side = placed("side", "mesita", 50, 30);  // one tile high: 13
+  const HouseProp onTable = placed("on-table", "lampara_lava", 41, 31);
+  const HouseProp onSide = placed("on-side", "lampara_lava", 50, 30);
+  const HouseProp onFloor = placed("on-floor", "lampara_lava", 44, 31);
   m.house.props = {table, side, onTable, onSide, onFloor};
   drawFrame(m, 1000, 700, {0, 0, 1000, 700});
   std::map<std::string, RectF> r;
@@ -325,10 +286,7 @@ TEST_F(WorldMapTest, ItemsOnSurfacesAndAtTheViewportEdges) {
 
   // The whiteboard shows its counter; the hovered item is outlined, the
   // moving one drawn faint.
-  HouseProp board = table;
-  board.id = "board";
-  board.kind = "pizarra";
-  board.counter = -42;
+  const HouseProp board = placed("board", "pizarra", 40, 30, -42);
   m.house.props = {board, side};
   m.hoverProp = "board";
   m.movingPropId = "side";
@@ -352,11 +310,7 @@ TEST_F(WorldMapTest, ItemsOnSurfacesAndAtTheViewportEdges) {
 
 TEST_F(WorldMapTest, AnItemTouchingTheViewportFromOutsideIsNeitherDrawnNorRecorded) {
   // World 0 at the screen's 0: the table's picture spans x 1280 to 1376.
-  HouseProp table;
-  table.id = "t";
-  table.kind = "mesa";
-  table.x = 40 * 20 + 5;
-  table.y = 30 * 20 + 5;
+  const HouseProp table = placed("t", "mesa", 40, 30);
   const RenderModel m;
   for (float left : {1376.0f, 1375.0f, 1180.0f, 1181.0f}) {
     WorldView::View v;
