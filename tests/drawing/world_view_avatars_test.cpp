@@ -115,7 +115,8 @@ TEST_F(WorldAvatarTest, PetsRestOrWalkAndFaceTheirWay) {
     uint8_t facing;
     int frame;
   };
-  const Case cases[] = {{0, 0, 2}, {0.5f, 0, 0}, {1.5f, 0, 1}, {2.2f, 0, 0}, {3.9f, 1, 1}, {0, 1, 2}};
+  // A phase below zero still picks a walking frame of the sheet.
+  const Case cases[] = {{0, 0, 2}, {0.5f, 0, 0}, {1.5f, 0, 1}, {2.2f, 0, 0}, {3.9f, 1, 1}, {0, 1, 2}, {-1.5f, 0, 1}};
   for (const Case& c : cases) {
     begin(800, 600);
     UserState u = someone();
@@ -158,6 +159,7 @@ TEST_F(WorldAvatarTest, WalkFramesFollowMovementAndFacing) {
   const Case cases[] = {
       {false, 0, 2.7f, 3, 0}, {true, 0, 2.7f, 3, 2}, {false, 1.5f, 5.2f, 1, 1},
       {false, 0.9f, 5.2f, 2, 0}, {true, 0, 0.2f, 0, 0},
+      {true, 0, -1.5f, 1, 3}, // below zero: still a cell of the sheet
   };
   for (const Case& c : cases) {
     begin(800, 600);
