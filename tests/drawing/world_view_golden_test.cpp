@@ -34,6 +34,10 @@ fs::path artifactDir() {
   const char* dir = std::getenv("VL_TEST_ARTIFACTS");
   fs::path p = dir && *dir ? fs::path(dir) : fs::path("artifacts");
   p /= "world";
+  // The suite also runs under another locale at the same time: each run
+  // keeps its own frames, so two writers never race for one file.
+  const char* locale = std::getenv("LC_ALL");
+  if (locale && *locale) p /= locale;
   std::error_code ec;
   fs::create_directories(p, ec);
   return p;
