@@ -4,6 +4,8 @@
 
 #include "screens/layout.h"
 
+#include "tests/drawing/canvas_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +15,7 @@
 namespace vl {
 namespace {
 
-void expectRect(const RectF& got, const RectF& want) {
-  EXPECT_NEAR(got.x, want.x, 0.01f);
-  EXPECT_NEAR(got.y, want.y, 0.01f);
-  EXPECT_NEAR(got.w, want.w, 0.01f);
-  EXPECT_NEAR(got.h, want.h, 0.01f);
-}
+using test::expectRect;
 
 bool finiteRect(const RectF& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h);
