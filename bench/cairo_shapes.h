@@ -1,9 +1,10 @@
 #pragma once
 // Shapes of the benchmarks' bare-cairo reference frames (a benchmark is no
-// part of the program, so it may include cairo): the paths of kIcons and a
-// rounded rectangle.
+// part of the program, so it may include cairo): the paths of kIcons, a
+// rounded rectangle and a sprite blit.
 
 #include "drawing/canvas_icons.h"
+#include "drawing/geometry.h"
 
 #include <cairo.h>
 
@@ -41,6 +42,23 @@ inline void roundRectPath(cairo_t* cr, double x, double y, double w, double h, d
   cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
   cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
+}
+
+// The source rectangle {sx, sy, sw, sh} of a surface stretched into dest
+// without smoothing, as sprites and tiles are drawn.
+inline void blit(cairo_t* cr, cairo_surface_t* surface, const RectF& dest, double sx, double sy, double sw,
+                 double sh) {
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
+  cairo_matrix_t m;
+  cairo_matrix_init_translate(&m, sx, sy);
+  cairo_matrix_scale(&m, sw / dest.w, sh / dest.h);
+  cairo_matrix_translate(&m, -dest.x, -dest.y);
+  cairo_pattern_set_matrix(p, &m);
+  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+  cairo_set_source(cr, p);
+  cairo_rectangle(cr, dest.x, dest.y, dest.w, dest.h);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
 }
 
 } // namespace vl::bench

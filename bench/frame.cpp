@@ -9,6 +9,7 @@
 #include "bench/cairo_shapes.h"
 #include "bench/pango_context.h"
 #include "screens/renderer.h"
+#include "tests/drawing/world_house.h"
 #include "tests/support/screens/frame_seam.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,6 @@
 namespace {
 
 using namespace vl;
-using test::placedMember;
 
 constexpr int64_t kNowMs = 1'768'478'400'000; // midday, 15 January 2026 (UTC)
 constexpr int64_t kMonoMs = 5'000'000;
@@ -39,36 +39,18 @@ Clock frozenClock() {
   return c;
 }
 
-// The screenshot dump's base house: default furniture and eleven members,
-// some with pets, composed looks, emotes and a bubble.
+// The screenshot dump's base house: the world view's fixture house with the
+// other four friends of the dump, eleven members in all, some with pets,
+// composed looks and emotes.
 RenderModel houseModel() {
-  RenderModel m;
-  HouseState& h = m.house;
-  h.furnishDefault();
-  UserState norte = placedMember("u_norte", "Norte", 0, RoomId::Gaming, 170, 690);
-  norte.sessionId = 1;
-  norte.speaking = norte.isHost = true;
-  norte.game = "Counter-Strike 2";
-  norte.gameSince = kNowMs - 4'320'000;
-  norte.pet = "carpincho";
-  UserState sur = placedMember("u_sur", "Sur", 1, RoomId::Kitchen, 1370, 570);
-  sur.bubbleText = "Estoy calentando el agua";
-  sur.facing = 1;
-  sur.pet = "gato_negro";
-  UserState este = placedMember("u_este", "Este", 2, RoomId::Study, 1370, 810);
-  este.label = "Programando";
-  este.muted = true;
-  este.status = UserStatus::Dnd;
-  UserState oeste = placedMember("u_oeste", "Oeste", 3, RoomId::Living, 830, 690);
-  oeste.deafened = oeste.speaking = true;
-  oeste.status = UserStatus::Away;
-  oeste.nowPlaying = "Soda Stereo - De música ligera";
-  for (UserState* u : {&norte, &sur, &este, &oeste}) h.users[u->id] = *u;
-  for (int k = 5; k <= 10; ++k) {
-    UserState u = placedMember("u_" + std::to_string(k), "Amigo " + std::to_string(k), k - 1, RoomId::Gaming,
-                         230.0f + 60 * (k - 5), 690);
+  RenderModel m = test::fixtureHouse(kNowMs, kMonoMs);
+  m.nudges.clear();
+  for (int k : {6, 8, 9, 10}) {
+    UserState u = test::member("u_" + std::to_string(k), "Amigo " + std::to_string(k), 230.0f + 60 * (k - 5), 690);
+    u.avatarIdx = k - 1;
+    u.room = RoomId::Gaming;
     Look look;
-    for (int i = 0; i < 10; ++i) look.slots[size_t(i)] = (25 + 5 * (k - 5) + 3 * i) % Look::kOptions()[size_t(i)];
+    for (size_t i = 0; i < 10; ++i) look.slots[i] = (25 + 5 * (k - 5) + 3 * int(i)) % Look::kOptions()[i];
     u.look = look.toString();
     if (k == 6) {
       u.speaking = true;
@@ -77,24 +59,13 @@ RenderModel houseModel() {
       u.pet = "dragon";
       u.stream = "Valorant";
     }
-    if (k == 7) {
-      u.emote = "breakdance";
-      u.emoteStartMs = kMonoMs - 150;
-    }
     if (k == 8) u.pet = "pinguino";
     if (k == 9) {
       u.emote = "rave";
       u.emoteStartMs = kMonoMs - 400;
     }
-    h.users[u.id] = u;
+    m.house.users[u.id] = u;
   }
-  UserState bot = placedMember("bot:1", "Portero", 3, RoomId::Living, 950, 690);
-  bot.label = "Bot";
-  bot.bot = true;
-  h.users[bot.id] = bot;
-  h.roomOwners[6] = {"u_norte", "Norte"};
-  h.roomOwners[7] = {"u_sur", "Sur"};
-  m.myId = "u_norte";
   m.hosting = m.connected = m.hasHouseKey = true;
   m.micLevel = 0.6f;
   m.lightMode = 1;
@@ -175,20 +146,6 @@ struct Reference {
     g_object_unref(l);
   }
 
-  void blit(cairo_t* cr, const RectF& d, int cell) {
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(atlas);
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, 16.0 * (cell % 40), 0);
-    cairo_matrix_scale(&m, 16.0 / d.w, 16.0 / d.h);
-    cairo_matrix_translate(&m, -d.x, -d.y);
-    cairo_pattern_set_matrix(p, &m);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
-    cairo_set_source(cr, p);
-    cairo_rectangle(cr, d.x, d.y, d.w, d.h);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
-  }
-
   void draw(cairo_t* cr, double dpi) {
     cairo_save(cr);
     cairo_scale(cr, dpi / 96, dpi / 96);
@@ -240,7 +197,7 @@ struct Reference {
         cairo_stroke(cr);
         break;
       case DrawKind::Bitmap:
-      case DrawKind::PictureRoundRect: blit(cr, r, cell++); break;
+      case DrawKind::PictureRoundRect: bench::blit(cr, atlas, r, 16.0 * (cell++ % 40), 0, 16, 16); break;
       case DrawKind::Text:
       case DrawKind::Paragraph:
       case DrawKind::Layout: text(cr, op); break;

@@ -1,8 +1,9 @@
 #pragma once
-// The frame's geometry as small pure functions: the chat view's columns, the watched stream's window, the tooltip, the toast,
-// a dialog's frame, the house view's dock, header and closed-room card, the
-// rail's lower buttons, and the rules that compose a widget's style key.
-// Everything is in DIPs; nothing here draws.
+// The frame's geometry as small pure functions: the chat view's columns,
+// the watched stream's window, the tooltip, the toast, a dialog's frame, the
+// house view's dock, header and closed-room card, the rail's lower buttons,
+// and the rules that compose a widget's style key. Everything is in DIPs;
+// nothing here draws.
 
 #include "drawing/geometry.h"
 #include "drawing/stylesheet.h"

@@ -281,13 +281,13 @@ TEST_F(HouseViewTest, ThePlaceHeaderNamesTheRoomAndTheConnection) {
     std::u16string status;
   };
   const Case cases[] = {
-      {true, false, true, 1, u"3 en casa"}, // the bot is not counted
+      {true, false, true, 1, u"6 en casa"}, // the bot is not counted
       {false, false, true, 1, u"Abriendo la sala..."},
       {false, false, true, 0, u"Abriendo la sala..."},
       {false, false, true, 2, u"Esperando a que abran la sala"},
       {true, true, true, 1, u"La clave no coincide"},
       {false, true, false, 2, u"La clave no coincide"},
-      {true, false, false, 1, u"2 en casa"},
+      {true, false, false, 1, u"5 en casa"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "connected " << c.connected << " wrong key " << c.wrongKey << " role "

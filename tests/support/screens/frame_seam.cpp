@@ -16,20 +16,6 @@ std::filesystem::path artHome() {
 #endif
 }
 
-UserState placedMember(std::string id, std::string name, int32_t avatar, RoomId room, float x, float y) {
-  UserState u;
-  u.id = std::move(id);
-  u.name = std::move(name);
-  u.avatarIdx = avatar;
-  u.room = room;
-  u.x = u.drawX = x;
-  u.y = u.drawY = y;
-  u.drawValid = true;
-  u.petX = x - 20;
-  u.petY = y + 6;
-  return u;
-}
-
 ScreenRenderer::ScreenRenderer(const Clock& clock) {
   sheet_.add(css::builtinSheet(), "interno");
   renderer_.sheet = &sheet_;

@@ -11,13 +11,11 @@
 #include "drawing/render_model.h"
 #include "drawing/stylesheet.h"
 #include "media/picture.h"
-#include "model/user_state.h"
 #include "platform/clock.h"
 #include "screens/renderer.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +23,6 @@ namespace vl::test {
 
 // The folder that holds the generated "assets" folder.
 std::filesystem::path artHome();
-
-// A member standing (and drawn) at a world point, its pet beside it.
-UserState placedMember(std::string id, std::string name, int32_t avatar, RoomId room, float x, float y);
 
 // A renderer with the built-in sheet and the generated art, drawing with
 // the given clock. init() has run; false from ready() means it failed.
