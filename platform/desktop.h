@@ -53,10 +53,17 @@ struct Desktop {
   // Base name of the process's executable; empty when unreadable.
   std::function<std::string(int32_t pid)> exeName;
   int32_t ownPid = 0;
+  // The process of the active window (_NET_ACTIVE_WINDOW's _NET_WM_PID); 0
+  // when no window is active or it names no process.
+  std::function<int32_t()> activePid;
+  // Milliseconds since the last keyboard or pointer input; 0 when unknown.
+  std::function<uint32_t()> idleMs;
+  // Every running process, in the order the system lists them.
+  std::function<std::vector<int32_t>()> processes;
 };
 
-// The desktop of one display connection (none: no monitors, no windows),
-// processes from /proc, this process as the own one.
+// The desktop of one display connection (none: no monitors, no windows, no
+// active window, idle 0), processes from /proc, this process as the own one.
 Desktop desktopOn(std::shared_ptr<x11::Display> display);
 
 } // namespace vl

@@ -3,6 +3,7 @@
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
+#include <xcb/screensaver.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -94,19 +95,22 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
   xcb_prefetch_extension_data(c, &xcb_xfixes_id);
   xcb_prefetch_extension_data(c, &xcb_damage_id);
   xcb_prefetch_extension_data(c, &xcb_randr_id);
+  xcb_prefetch_extension_data(c, &xcb_screensaver_id);
   const bool hasShm = present(c, &xcb_shm_id), hasComposite = present(c, &xcb_composite_id),
              hasXFixes = present(c, &xcb_xfixes_id), hasDamage = present(c, &xcb_damage_id),
-             hasRandr = present(c, &xcb_randr_id);
+             hasRandr = present(c, &xcb_randr_id), hasSaver = present(c, &xcb_screensaver_id);
   xcb_shm_query_version_cookie_t shmC{};
   xcb_composite_query_version_cookie_t compC{};
   xcb_xfixes_query_version_cookie_t fixC{};
   xcb_damage_query_version_cookie_t dmgC{};
   xcb_randr_query_version_cookie_t rrC{};
+  xcb_screensaver_query_version_cookie_t saverC{};
   if (hasShm) shmC = xcb_shm_query_version(c);
   if (hasComposite) compC = xcb_composite_query_version(c, 0, 4);
   if (hasXFixes) fixC = xcb_xfixes_query_version(c, 5, 0);
   if (hasDamage) dmgC = xcb_damage_query_version(c, 1, 1);
   if (hasRandr) rrC = xcb_randr_query_version(c, 1, 6);
+  if (hasSaver) saverC = xcb_screensaver_query_version(c, 1, 1);
 
   const char* names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP",
                          "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_PID", "_NET_WM_NAME",
@@ -114,7 +118,7 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
                          "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
                          "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
                          "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_SPLASH",
-                         "_NET_WM_WINDOW_TYPE_NOTIFICATION"};
+                         "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_ACTIVE_WINDOW"};
   constexpr size_t kNames = sizeof(names) / sizeof(names[0]);
   xcb_intern_atom_cookie_t atomC[kNames];
   for (size_t i = 0; i < kNames; ++i)
@@ -139,6 +143,9 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
     Reply<xcb_randr_query_version_reply_t> r(xcb_randr_query_version_reply(c, rrC, nullptr));
     impl->randr15 = r && (r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 5));
   }
+  if (hasSaver)
+    impl->screenSaver = Reply<xcb_screensaver_query_version_reply_t>(
+                            xcb_screensaver_query_version_reply(c, saverC, nullptr)) != nullptr;
   xcb_atom_t atoms[kNames] = {};
   for (size_t i = 0; i < kNames; ++i) {
     Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, atomC[i], nullptr));
@@ -156,6 +163,7 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
   a.frameExtents = atoms[8];
   a.wmWindowType = atoms[9];
   for (size_t i = 0; i < 7; ++i) a.toolTypes[i] = atoms[10 + i];
+  a.activeWindow = atoms[17];
   if (xcb_connection_has_error(c)) return nullptr;
   return std::shared_ptr<Display>(new Display(std::move(impl)));
 }
@@ -166,6 +174,7 @@ bool Display::hasComposite() const { return impl_->composite; }
 bool Display::hasDamage() const { return impl_->damage; }
 bool Display::hasXFixes() const { return impl_->xfixes; }
 bool Display::hasMonitorList() const { return impl_->randr15; }
+bool Display::hasScreenSaver() const { return impl_->screenSaver; }
 uint32_t Display::root() const { return impl_->root; }
 DesktopRect Display::screen() const { return impl_->screen; }
 
@@ -260,6 +269,24 @@ std::vector<DesktopWindow> Display::clientWindows() {
   }
   impl_->drainEvents();
   return out;
+}
+
+int32_t Display::activeWindowPid() {
+  xcb_connection_t* c = impl_->c;
+  const auto active = values32(property(c, askProperty(c, impl_->root, impl_->atoms.activeWindow, 1)));
+  if (active.empty() || active[0] == 0) return 0;
+  // A window gone since the property was written answers BadWindow: no pid.
+  const auto pid = values32(property(c, askProperty(c, active[0], impl_->atoms.wmPid, 1)));
+  impl_->drainEvents();
+  return pid.empty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(pid[0], INT32_MAX));
+}
+
+uint32_t Display::idleMs() {
+  if (!impl_->screenSaver) return 0;
+  xcb_connection_t* c = impl_->c;
+  Reply<xcb_screensaver_query_info_reply_t> r(
+      xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, impl_->root), nullptr));
+  return r ? r->ms_since_user_input : 0;
 }
 
 WindowPlace Display::place(uint32_t window) {

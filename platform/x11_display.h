@@ -47,12 +47,19 @@ public:
   bool hasDamage() const;  // with XFixes regions, which reading damage needs
   bool hasXFixes() const;
   bool hasMonitorList() const; // RandR 1.5
+  bool hasScreenSaver() const; // MIT-SCREEN-SAVER, for the idle time
 
   uint32_t root() const;
   DesktopRect screen() const;
 
   std::vector<DesktopMonitor> monitors();
   std::vector<DesktopWindow> clientWindows();
+  // _NET_WM_PID of the window _NET_ACTIVE_WINDOW names; 0 when there is
+  // none or it carries no pid.
+  int32_t activeWindowPid();
+  // Milliseconds since the last input the server saw; 0 without
+  // MIT-SCREEN-SAVER.
+  uint32_t idleMs();
   WindowPlace place(uint32_t window);
   Cursor cursor();
 

@@ -29,6 +29,11 @@ TEST(X11NoServer, NoDisplayMeansNothingAndNeverPressed) {
   const Desktop d = desktopOn(nullptr);
   EXPECT_TRUE(d.monitors().empty());
   EXPECT_TRUE(d.windows().empty());
+  EXPECT_EQ(d.activePid(), 0);
+  EXPECT_EQ(d.idleMs(), 0u);
+  // The processes still come from /proc: this one among them.
+  const auto ids = d.processes();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), d.ownPid), ids.end());
 }
 
 // Without Composite and MIT-SHM their pieces do not start, and since their
@@ -128,6 +133,46 @@ TEST_F(X11, ReadsTheClientWindowFacts) {
   EXPECT_TRUE(here.exists);
   EXPECT_EQ(here.depth, 24);
   EXPECT_EQ(here.rect.x, 10);
+}
+
+// The active window is the one the root's _NET_ACTIVE_WINDOW names; its
+// _NET_WM_PID is the foreground process.
+TEST_F(X11, ActiveWindowGivesItsProcess) {
+  XWindows helper(display());
+  ASSERT_TRUE(helper.ok());
+  const uint32_t a = helper.create("x=0 y=0 w=50 h=50 title=A pid=777");
+  const uint32_t b = helper.create("x=60 y=0 w=50 h=50 title=B");
+  ASSERT_TRUE(a && b);
+  const Desktop d = desktopOn(x11::Display::open(display()));
+  const struct {
+    std::string active;
+    int32_t pid;
+  } cases[] = {
+      {"0", 0},                      // nothing active
+      {std::to_string(a), 777},      //
+      {std::to_string(b), 0},        // a window without _NET_WM_PID
+      {std::to_string(0x7fffff), 0}, // a window that is gone
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(helper.command("active " + c.active), "ok");
+    EXPECT_EQ(d.activePid(), c.pid) << c.active;
+  }
+}
+
+// The idle time grows while nobody touches the display and starts again
+// from zero with any input, here XTEST's.
+TEST_F(X11, InputResetsTheIdleTime) {
+  auto display_ = x11::Display::open(display());
+  ASSERT_NE(display_, nullptr);
+  ASSERT_TRUE(display_->hasScreenSaver());
+  const Desktop d = desktopOn(display_);
+  ASSERT_EQ(test::runOnDisplay(display(), {"xdotool", "mousemove", "5", "5"}), 0);
+  const uint32_t start = d.idleMs();
+  EXPECT_LT(start, 2000u);
+  ASSERT_TRUE(test::waitFor([&] { return d.idleMs() >= start + 300; }));
+  const uint32_t idle = d.idleMs();
+  ASSERT_EQ(test::runOnDisplay(display(), {"xdotool", "mousemove", "40", "40"}), 0);
+  EXPECT_LT(d.idleMs(), idle);
 }
 
 TEST_F(X11, KeysAndButtonsHeldThroughXTestReadAsPressed) {
