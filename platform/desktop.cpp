@@ -17,8 +17,7 @@ Desktop desktopOn(std::shared_ptr<x11::Display> display) {
   };
   d.exeName = [](int32_t pid) { return proc::exeName(pid); };
   d.ownPid = static_cast<int32_t>(getpid());
-  d.activePid = [display] { return display ? display->activeWindowPid() : 0; };
-  d.idleMs = [display] { return display ? display->idleMs() : 0u; };
+  d.presence = [display] { return display ? display->presence() : DesktopPresence{}; };
   d.processes = [] { return proc::processIds(); };
   return d;
 }

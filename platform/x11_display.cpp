@@ -271,22 +271,61 @@ std::vector<DesktopWindow> Display::clientWindows() {
   return out;
 }
 
-int32_t Display::activeWindowPid() {
-  xcb_connection_t* c = impl_->c;
-  const auto active = values32(property(c, askProperty(c, impl_->root, impl_->atoms.activeWindow, 1)));
-  if (active.empty() || active[0] == 0) return 0;
-  // A window gone since the property was written answers BadWindow: no pid.
-  const auto pid = values32(property(c, askProperty(c, active[0], impl_->atoms.wmPid, 1)));
-  impl_->drainEvents();
-  return pid.empty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(pid[0], INT32_MAX));
+namespace {
+
+int32_t pidOf(const Property& p) {
+  const auto v = values32(p);
+  return v.empty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(v[0], INT32_MAX));
 }
 
-uint32_t Display::idleMs() {
-  if (!impl_->screenSaver) return 0;
+} // namespace
+
+DesktopPresence Display::presence() {
   xcb_connection_t* c = impl_->c;
-  Reply<xcb_screensaver_query_info_reply_t> r(
-      xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, impl_->root), nullptr));
-  return r ? r->ms_since_user_input : 0;
+  const Atoms& a = impl_->atoms;
+  DesktopPresence out;
+  const auto stackC = askProperty(c, impl_->root, a.clientListStacking, 65536);
+  const auto activeC = askProperty(c, impl_->root, a.activeWindow, 1);
+  xcb_screensaver_query_info_cookie_t idleC{};
+  if (impl_->screenSaver) idleC = xcb_screensaver_query_info(c, impl_->root);
+  std::vector<uint32_t> ids = values32(property(c, stackC));
+  std::reverse(ids.begin(), ids.end()); // top first
+  const auto active = values32(property(c, activeC));
+  if (impl_->screenSaver) {
+    Reply<xcb_screensaver_query_info_reply_t> r(xcb_screensaver_query_info_reply(c, idleC, nullptr));
+    if (r) out.idleMs = r->ms_since_user_input;
+  }
+
+  struct Asked {
+    xcb_get_property_cookie_t pid, netName, name;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(ids.size());
+  for (uint32_t w : ids)
+    asked.push_back({askProperty(c, w, a.wmPid, 1), askProperty(c, w, a.wmName, 512),
+                     askProperty(c, w, XCB_ATOM_WM_NAME, 512)});
+  const uint32_t activeId = active.empty() ? 0 : active[0];
+  xcb_get_property_cookie_t activePidC{};
+  if (activeId != 0) activePidC = askProperty(c, activeId, a.wmPid, 1);
+
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const Property pid = property(c, asked[i].pid), netName = property(c, asked[i].netName),
+                   name = property(c, asked[i].name);
+    // A window gone since the list was written answers with errors only.
+    if (!pid && !netName && !name) continue;
+    DesktopWindow w;
+    w.id = ids[i];
+    w.pid = pidOf(pid);
+    w.title = bytes8(netName);
+    if (w.title.empty()) {
+      w.title = bytes8(name);
+      if (name && name->type != a.utf8String) w.title = latin1ToUtf8(w.title);
+    }
+    out.windows.push_back(std::move(w));
+  }
+  if (activeId != 0) out.activePid = pidOf(property(c, activePidC));
+  impl_->drainEvents();
+  return out;
 }
 
 WindowPlace Display::place(uint32_t window) {

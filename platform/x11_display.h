@@ -54,12 +54,10 @@ public:
 
   std::vector<DesktopMonitor> monitors();
   std::vector<DesktopWindow> clientWindows();
-  // _NET_WM_PID of the window _NET_ACTIVE_WINDOW names; 0 when there is
-  // none or it carries no pid.
-  int32_t activeWindowPid();
-  // Milliseconds since the last input the server saw; 0 without
-  // MIT-SCREEN-SAVER.
-  uint32_t idleMs();
+  // The active window's process, the idle time (0 without
+  // MIT-SCREEN-SAVER) and the client windows' pids and titles, in two round
+  // trips.
+  DesktopPresence presence();
   WindowPlace place(uint32_t window);
   Cursor cursor();
 

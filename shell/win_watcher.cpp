@@ -133,10 +133,9 @@ bool WinWatcher::enumMusicWindowsProc(const DesktopWindow& window, std::string* 
   return true;
 }
 
-std::string WinWatcher::nowPlaying() const {
+std::string WinWatcher::nowPlaying(const std::vector<DesktopWindow>& windows) const {
   std::string music;
-  if (!desktop.windows) return music;
-  for (const DesktopWindow& w : desktop.windows())
+  for (const DesktopWindow& w : windows)
     if (!enumMusicWindowsProc(w, &music)) break;
   return music;
 }
@@ -151,13 +150,14 @@ PresenceDetection WinWatcher::detect(const PresenceSettings& s, std::string& for
   if (s.deafened) {
     d.label = "Sin audio / Cocina";
   } else {
-    d.music = nowPlaying();
-    const uint64_t idle = desktop.idleMs ? desktop.idleMs() : 0;
+    const DesktopPresence now = desktop.presence ? desktop.presence() : DesktopPresence{};
+    d.music = nowPlaying(now.windows);
+    const uint64_t idle = now.idleMs;
     if (s.afkSeconds <= 0 || idle >= static_cast<uint64_t>(s.afkSeconds) * 1000) {
       d.label = "AFK en el sillón";
       d.afk = true;
     } else {
-      const int32_t pid = desktop.activePid ? desktop.activePid() : 0;
+      const int32_t pid = now.activePid;
       const std::string f = getProcessBasenameLower(pid);
       if (!f.empty() && withoutExe(f) != "explorer" && pid != desktop.ownPid) foregroundProgram = f;
       d.game = runningGame(f);

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace vl {
 
@@ -72,8 +73,8 @@ public:
   // One window of the enumeration: false (stop) once it stored a music
   // player's now-playing text in *out.
   bool enumMusicWindowsProc(const DesktopWindow& window, std::string* out) const;
-  // The first now-playing text among the windows, top first; "" when none.
-  std::string nowPlaying() const;
+  // The first now-playing text among the windows (top first); "" when none.
+  std::string nowPlaying(const std::vector<DesktopWindow>& windows) const;
   // The lower-case base name of the process's executable; "" when unknown.
   std::string getProcessBasenameLower(int32_t pid) const;
 

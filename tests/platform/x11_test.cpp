@@ -29,8 +29,10 @@ TEST(X11NoServer, NoDisplayMeansNothingAndNeverPressed) {
   const Desktop d = desktopOn(nullptr);
   EXPECT_TRUE(d.monitors().empty());
   EXPECT_TRUE(d.windows().empty());
-  EXPECT_EQ(d.activePid(), 0);
-  EXPECT_EQ(d.idleMs(), 0u);
+  const DesktopPresence p = d.presence();
+  EXPECT_EQ(p.activePid, 0);
+  EXPECT_EQ(p.idleMs, 0u);
+  EXPECT_TRUE(p.windows.empty());
   // The processes still come from /proc: this one among them.
   const auto ids = d.processes();
   EXPECT_NE(std::find(ids.begin(), ids.end(), d.ownPid), ids.end());
@@ -136,14 +138,24 @@ TEST_F(X11, ReadsTheClientWindowFacts) {
 }
 
 // The active window is the one the root's _NET_ACTIVE_WINDOW names; its
-// _NET_WM_PID is the foreground process.
-TEST_F(X11, ActiveWindowGivesItsProcess) {
+// _NET_WM_PID is the foreground process. The windows come with their pids
+// and titles, top first.
+TEST_F(X11, PresenceReadsTheActiveProcessAndTheWindows) {
   XWindows helper(display());
   ASSERT_TRUE(helper.ok());
-  const uint32_t a = helper.create("x=0 y=0 w=50 h=50 title=A pid=777");
-  const uint32_t b = helper.create("x=60 y=0 w=50 h=50 title=B");
+  const uint32_t a = helper.create("x=0 y=0 w=50 h=50 title=Tema%20-%20Spotify pid=777");
+  const uint32_t b = helper.create("x=60 y=0 w=50 h=50 wmname=Ni\xF1o");
   ASSERT_TRUE(a && b);
+  ASSERT_TRUE(helper.stack({a, 0x7fffff, b}));
   const Desktop d = desktopOn(x11::Display::open(display()));
+  const DesktopPresence p = d.presence();
+  ASSERT_EQ(p.windows.size(), 2u);
+  EXPECT_EQ(p.windows[0].id, b);
+  EXPECT_EQ(p.windows[0].pid, 0);
+  EXPECT_EQ(p.windows[0].title, "Ni\xC3\xB1o");
+  EXPECT_EQ(p.windows[1].id, a);
+  EXPECT_EQ(p.windows[1].pid, 777);
+  EXPECT_EQ(p.windows[1].title, "Tema - Spotify");
   const struct {
     std::string active;
     int32_t pid;
@@ -155,7 +167,7 @@ TEST_F(X11, ActiveWindowGivesItsProcess) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(helper.command("active " + c.active), "ok");
-    EXPECT_EQ(d.activePid(), c.pid) << c.active;
+    EXPECT_EQ(d.presence().activePid, c.pid) << c.active;
   }
 }
 
@@ -167,12 +179,12 @@ TEST_F(X11, InputResetsTheIdleTime) {
   ASSERT_TRUE(display_->hasScreenSaver());
   const Desktop d = desktopOn(display_);
   ASSERT_EQ(test::runOnDisplay(display(), {"xdotool", "mousemove", "5", "5"}), 0);
-  const uint32_t start = d.idleMs();
+  const uint32_t start = d.presence().idleMs;
   EXPECT_LT(start, 2000u);
-  ASSERT_TRUE(test::waitFor([&] { return d.idleMs() >= start + 300; }));
-  const uint32_t idle = d.idleMs();
+  ASSERT_TRUE(test::waitFor([&] { return d.presence().idleMs >= start + 300; }));
+  const uint32_t idle = d.presence().idleMs;
   ASSERT_EQ(test::runOnDisplay(display(), {"xdotool", "mousemove", "40", "40"}), 0);
-  EXPECT_LT(d.idleMs(), idle);
+  EXPECT_LT(d.presence().idleMs, idle);
 }
 
 TEST_F(X11, KeysAndButtonsHeldThroughXTestReadAsPressed) {

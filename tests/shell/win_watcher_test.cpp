@@ -168,7 +168,7 @@ TEST_F(Presence, MusicTitlesOfTheFourPlayers) {
   for (const auto& c : cases) {
     fake.windows.clear();
     window(20, c.exe, c.title);
-    EXPECT_EQ(watcher.nowPlaying(), c.want) << c.exe << " " << c.title;
+    EXPECT_EQ(watcher.nowPlaying(fake.windows), c.want) << c.exe << " " << c.title;
   }
 }
 
@@ -178,9 +178,9 @@ TEST_F(Presence, FirstWindowWithMusicWinsTopFirst) {
   window(32, "firefox", "A - B - Spotify"); // not a player
   window(33, "musicbee", "Primero - MusicBee");
   window(34, "spotify", "Segundo - Tema");
-  EXPECT_EQ(watcher.nowPlaying(), "Primero");
+  EXPECT_EQ(watcher.nowPlaying(fake.windows), "Primero");
   fake.windows.clear();
-  EXPECT_EQ(watcher.nowPlaying(), "");
+  EXPECT_EQ(watcher.nowPlaying(fake.windows), "");
 }
 
 TEST_F(Presence, NoDesktopMeansNothingFound) {

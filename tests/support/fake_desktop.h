@@ -29,8 +29,19 @@ struct FakeDesktop {
       return it == exes.end() ? std::string() : it->second;
     };
     d.ownPid = ownPid;
-    d.activePid = [this] { return activePid; };
-    d.idleMs = [this] { return idleMs; };
+    d.presence = [this] {
+      DesktopPresence p;
+      p.activePid = activePid;
+      p.idleMs = idleMs;
+      for (const DesktopWindow& w : windows) {
+        DesktopWindow slim;
+        slim.id = w.id;
+        slim.pid = w.pid;
+        slim.title = w.title;
+        p.windows.push_back(std::move(slim));
+      }
+      return p;
+    };
     d.processes = [this] {
       if (!processes.empty()) return processes;
       std::vector<int32_t> ids;
