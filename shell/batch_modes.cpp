@@ -1,6 +1,7 @@
 #include "shell/batch_modes.h"
 
 #include "shell/command_line.h"
+#include "shell/interactive_run.h"
 #include "shell/launch_options.h"
 
 #include <chrono>
@@ -62,8 +63,7 @@ int runProgram(const std::vector<std::string>& args) {
 
   AppLaunchOptions options = buildLaunchOptions(cl.profilePath);
   applyOverrides(options, cl);
-  std::fputs("velmora: the main window is not built yet; try --smoke-test\n", stderr);
-  return 2;
+  return runInteractive(options);
 }
 
 } // namespace vl

@@ -4,6 +4,7 @@
 // id when none is stored. The command-line overrides come after (see
 // shell/command_line.h) and never reach the profile.
 
+#include "media/screen_share.h"
 #include "session/host_manager.h"
 
 #include <cstdint>
@@ -12,14 +13,6 @@
 #include <string_view>
 
 namespace vl {
-
-struct ShareOptions {
-  int32_t height = 1080; // 720, 1080 or 1440 output box
-  int32_t fps = 30;
-  bool text = false;
-  bool audio = true;
-  bool hardware = true;
-};
 
 // The session's settings first, under the same names, then the shell's own.
 struct AppLaunchOptions : HostConfig {

@@ -1,8 +1,11 @@
 // The built velmora program, run as a process: the smoke test, the
-// screenshot-dump stand-in and the interactive start without a window.
+// screenshot-dump stand-in, the interactive start without a display, and
+// two windows of one house on the tests' own X server.
 
 #include "model/json.h"
 #include "model/text.h"
+#include "session/host_manager.h"
+#include "tests/support/test_desktop.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -217,11 +220,11 @@ TEST_F(ProgramTest, QaDumpWinsOverTheSmokeTestAndReportsNoRenderer) {
   EXPECT_LT(r.took, std::chrono::milliseconds(1500)); // no smoke test ran
 }
 
-TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheWindowIsMissing) {
+TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheDisplayIsMissing) {
   const ProgramRun first = runVelmora({"--profile", profile.string()}, dir.path(), env);
-  EXPECT_EQ(first.exitCode, 2);
+  EXPECT_EQ(first.exitCode, 1);
   EXPECT_EQ(first.out, "");
-  EXPECT_NE(first.err.find("window"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("display"), std::string::npos) << first.err;
   EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
   const std::string id = savedUserId();
   EXPECT_EQ(id.size(), 16u) << test::readFile(profile);
@@ -229,7 +232,7 @@ TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheWindowIsMissing) {
   // Overrides never reach the profile; the stored id stays.
   const ProgramRun second =
       runVelmora({"--profile", profile.string(), "--name", "Ana", "--port", "8000"}, dir.path(), env);
-  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_EQ(second.exitCode, 1);
   EXPECT_EQ(second.out, "");
   JsonValue want;
   want["userId"] = id;
@@ -241,7 +244,7 @@ TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheWindowIsMissing) {
 TEST_F(ProgramTest, NoArgumentsUsesConfigProfileInTheCurrentFolder) {
   fs::create_directories(dir.path() / "config");
   const ProgramRun r = runVelmora({}, dir.path(), env);
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   JsonValue got;
   ASSERT_TRUE(JsonValue::parse(test::readFile(dir.path() / "config" / "profile.json"), got));
@@ -249,8 +252,68 @@ TEST_F(ProgramTest, NoArgumentsUsesConfigProfileInTheCurrentFolder) {
 
   // An empty folder after --qa-dump is no dump: the interactive start runs.
   const ProgramRun empty = runVelmora({"--qa-dump", ""}, dir.path(), env);
-  EXPECT_EQ(empty.exitCode, 2);
+  EXPECT_EQ(empty.exitCode, 1);
   EXPECT_EQ(empty.out, "");
+}
+
+// Two copies of the program in their own folders (the house file sits
+// beside the executable), each with a profile of its own on one port and no
+// discovery broadcast.
+TEST_F(ProgramTest, TwoWindowsShareAHouseAndEndOnTerminate) {
+  ASSERT_TRUE(test::TestDesktop::shared().ok());
+  const uint16_t port = test::freeLoopbackPortRun(3);
+  struct Copy {
+    std::string name;
+    fs::path folder;
+    test::ChildProcess process;
+  };
+  Copy copies[2] = {{"Ana", dir.path() / "ana", {}}, {"Bea", dir.path() / "bea", {}}};
+  for (Copy& c : copies) {
+    fs::create_directories(c.folder / "config");
+    fs::copy_file(VL_VELMORA_EXE, c.folder / "velmora");
+    test::writeFile(c.folder / "config" / "profile.json",
+                    "{\"port\": " + std::to_string(port) + ", \"discoveryPort\": 0}");
+  }
+  auto startCopy = [&](Copy& c) {
+    return c.process.start({(c.folder / "velmora").string(), "--profile",
+                            (c.folder / "config" / "profile.json").string(), "--name", c.name},
+                           {{"XDG_CONFIG_HOME", (c.folder / "xdg-config").string()},
+                            {"XDG_CACHE_HOME", (c.folder / "xdg-cache").string()}});
+  };
+
+  // A member of the house of our own, to look inside it.
+  HostManager look;
+  HostConfig cfg;
+  cfg.userId = "observer";
+  cfg.name = "Obs";
+  cfg.port = port;
+  cfg.discoveryPort = 0;
+  cfg.autoHost = false;
+  cfg.statePath = "";
+  auto hostName = [&]() -> std::string {
+    HouseState h = look.getStateCopy();
+    for (const auto& [id, u] : h.users)
+      if (u.isHost) return u.name;
+    return "";
+  };
+  auto present = [&](const std::string& name) {
+    HouseState h = look.getStateCopy();
+    for (const auto& [id, u] : h.users)
+      if (u.name == name) return true;
+    return false;
+  };
+
+  ASSERT_TRUE(startCopy(copies[0]));
+  look.start(cfg);
+  ASSERT_TRUE(test::waitFor([&] { return hostName() == "Ana"; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(startCopy(copies[1]));
+  ASSERT_TRUE(test::waitFor([&] { return present("Bea"); }, std::chrono::seconds(15)));
+  EXPECT_EQ(hostName(), "Ana");
+  EXPECT_TRUE(fs::exists(copies[0].folder / "house_state.json"));
+  look.stop();
+
+  EXPECT_EQ(copies[1].process.stop(SIGTERM, std::chrono::seconds(10)), 0);
+  EXPECT_EQ(copies[0].process.stop(SIGTERM, std::chrono::seconds(10)), 0);
 }
 
 } // namespace

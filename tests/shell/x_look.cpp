@@ -1,0 +1,77 @@
+#include "tests/shell/x_look.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace vl::test {
+namespace {
+
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+} // namespace
+
+XLook::XLook() : display_(XOpenDisplay(nullptr)) {}
+
+XLook::~XLook() {
+  if (display_) XCloseDisplay(dpy(display_));
+}
+
+unsigned long XLook::find(const std::string& title) const {
+  if (!display_) return 0;
+  Display* d = dpy(display_);
+  Window root = DefaultRootWindow(d), parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &kids, &n)) return 0;
+  const Atom name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, kids[i], name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      if (std::string(reinterpret_cast<char*>(data), count) == title) found = kids[i];
+      XFree(data);
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+bool XLook::viewable(unsigned long w) const {
+  XWindowAttributes a{};
+  return display_ && w && XGetWindowAttributes(dpy(display_), w, &a) && a.map_state == IsViewable;
+}
+
+std::pair<int, int> XLook::size(unsigned long w) const {
+  XWindowAttributes a{};
+  if (!display_ || !w || !XGetWindowAttributes(dpy(display_), w, &a)) return {0, 0};
+  return {a.width, a.height};
+}
+
+namespace {
+bool refused = false;
+int noteError(Display*, XErrorEvent*) {
+  refused = true;
+  return 0;
+}
+} // namespace
+
+bool XLook::grabHotkey(uint32_t keysym) {
+  if (!display_) return false;
+  Display* d = dpy(display_);
+  const KeyCode code = XKeysymToKeycode(d, keysym);
+  refused = false;
+  auto old = XSetErrorHandler(noteError);
+  for (unsigned lock : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+    XGrabKey(d, code, ControlMask | ShiftMask | lock, DefaultRootWindow(d), False, GrabModeAsync,
+             GrabModeAsync);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  return code != 0 && !refused;
+}
+
+} // namespace vl::test

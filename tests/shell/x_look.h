@@ -1,0 +1,31 @@
+#pragma once
+// The test's own connection to the X server, to look at the window from
+// outside and to act as another program would. Xlib stays in x_look.cpp.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace vl::test {
+
+class XLook {
+public:
+  XLook();
+  ~XLook();
+  XLook(const XLook&) = delete;
+  XLook& operator=(const XLook&) = delete;
+  bool ok() const { return display_ != nullptr; }
+
+  // The top-level window with this title; 0 when there is none.
+  unsigned long find(const std::string& title) const;
+  bool viewable(unsigned long window) const;
+  std::pair<int, int> size(unsigned long window) const;
+  // Grabs Ctrl+Shift and the key on the root window with every lock state,
+  // as another program holding a hotkey does; false when X refused.
+  bool grabHotkey(uint32_t keysym);
+
+private:
+  void* display_;
+};
+
+} // namespace vl::test
