@@ -12,6 +12,7 @@
 #include "model/database.h"
 #include "model/house_state.h"
 #include "platform/desktop.h"
+#include "shell/presence_detection.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,14 +22,6 @@
 #include <vector>
 
 namespace vl {
-
-// The result of one detection.
-struct PresenceDetection {
-  std::string label = "En casa";
-  std::string music;
-  std::string game;
-  bool afk = false;
-};
 
 // What a detection reads besides the desktop.
 struct PresenceSettings {
