@@ -241,6 +241,8 @@ public:
   void toggleDndStatus();
   void toggleMute();
   void toggleDeaf();
+  // The own label and manual flag sent again with the voice flags as they are.
+  void resendFlags();
   void addSound(const std::filesystem::path& file, const std::string& name);
   void addPicture(const std::filesystem::path& file);
   void addBanner(const std::filesystem::path& file);

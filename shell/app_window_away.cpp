@@ -79,15 +79,16 @@ void AppWindow::toggleDndStatus() {
 
 void AppWindow::toggleMute() {
   voice.muted = !voice.muted;
-  const bool manual = ownManual(session);
-  session.sendPresence(ownLabel(session), manual, voice.muted, voice.deafened, false);
-  bumpActivity();
-  if (port.invalidate) port.invalidate();
+  resendFlags();
 }
 
 void AppWindow::toggleDeaf() {
   // "Sin audio / Cocina" comes with the next presence tick.
   voice.deafened = !voice.deafened;
+  resendFlags();
+}
+
+void AppWindow::resendFlags() {
   const bool manual = ownManual(session);
   session.sendPresence(ownLabel(session), manual, voice.muted, voice.deafened, false);
   bumpActivity();

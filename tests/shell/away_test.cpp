@@ -2,6 +2,7 @@
 // (python-dbusmock), as B's session sees it; do not disturb, mute and
 // deafen at the window.
 
+#include "tests/shell/house_member.h"
 #include "tests/shell/live_window.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,9 @@ constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kMock = "org.freedesktop.DBus.Mock.";
 constexpr std::chrono::milliseconds kDeadline{8000};
 
-struct Member {
-  explicit Member(uint16_t port) {
-    HostConfig c;
-    c.userId = "u-beto";
-    c.name = "Beto";
-    c.port = port;
-    c.discoveryPort = 0;
-    c.discoveryAddress = "127.0.0.1";
-    c.autoHost = false;
-    c.statePath = "";
-    c.voicePort = 0;
-    session.start(c);
-  }
-  UserState ana() {
-    std::lock_guard<std::mutex> lock(session.stateMutex);
-    auto it = session.replica.users.find("u-ana");
-    return it == session.replica.users.end() ? UserState{} : it->second;
-  }
-  HostManager session;
+struct Member : HouseMember {
+  using HouseMember::HouseMember;
+  UserState ana() { return seen("u-ana"); }
 };
 
 TEST(Away, LockingAndSleepSetAwayAndTheUnlockRestores) {

@@ -7,6 +7,7 @@
 #include "shell/app_window.h"
 #include "shell/win_watcher.h"
 #include "tests/shell/fake_window.h"
+#include "tests/shell/house_member.h"
 
 #include "platform/desktop.h"
 #include "platform/x11_display.h"
@@ -17,6 +18,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,24 +44,11 @@ struct House {
     a.watcher.reset(new WinWatcher(std::move(desktop)));
     EXPECT_TRUE(a.create(o, fake.port()));
     EXPECT_TRUE(test::waitFor([&] { return a.session.hosting && a.session.connected; }, kDeadline));
-    HostConfig c;
-    c.userId = "u-beto";
-    c.name = "Beto";
-    c.port = port;
-    c.discoveryPort = 0;
-    c.discoveryAddress = "127.0.0.1";
-    c.autoHost = false;
-    c.statePath = "";
-    c.voicePort = 0;
-    b.start(c);
-    EXPECT_TRUE(test::waitFor([&] { return b.connected && seen().id == "u-ana"; }, kDeadline));
+    b.emplace(port);
+    EXPECT_TRUE(test::waitFor([&] { return b->session.connected && seen().id == "u-ana"; }, kDeadline));
   }
   // Ana as B's replica has her.
-  UserState seen() {
-    std::lock_guard<std::mutex> lock(b.stateMutex);
-    auto it = b.replica.users.find("u-ana");
-    return it == b.replica.users.end() ? UserState{} : it->second;
-  }
+  UserState seen() { return b->seen("u-ana"); }
   bool seenWith(const std::function<bool(const UserState&)>& ok) {
     return test::waitFor([&] { return ok(seen()); }, kDeadline);
   }
@@ -68,7 +57,7 @@ struct House {
   test::ManualClock clock;
   test::FakeWindow fake;
   AppWindow a{test::heldClock(clock), test::noSound()};
-  HostManager b;
+  std::optional<test::HouseMember> b;
 };
 
 DesktopWindow window(int32_t pid, const std::string& title) {
@@ -115,6 +104,41 @@ TEST(PresenceTick, SendsGameMusicAndLabelWhenTheyChange) {
   EXPECT_EQ(h.a.sentMusic, "Otro - Tema");
   h.a.onPresenceTick(false);
   EXPECT_TRUE(h.seenWith([](const UserState& u) { return u.nowPlaying.empty() && u.label == "En casa"; }));
+}
+
+TEST(PresenceTick, DoNotDisturbMuteAndDeafen) {
+  test::FakeDesktop desk;
+  desk.exes = {{10, "juego"}};
+  desk.activePid = 10;
+  House h(desk.desktop(), R"({"rules": [{"process": "juego", "game": "X"}]})");
+  h.a.onPresenceTick(false);
+  ASSERT_TRUE(h.seenWith([](const UserState& u) { return u.label == "Jugando X"; }));
+  auto toast = [&] {
+    std::lock_guard<std::mutex> lock(h.a.toastMutex);
+    return h.a.toast;
+  };
+
+  // From busy to do not disturb, and back to available, not busy.
+  h.a.session.sendStatus(UserStatus::Busy);
+  h.a.toggleDndStatus();
+  EXPECT_EQ(toast(), "No molestar activado");
+  EXPECT_TRUE(h.seenWith([](const UserState& u) { return u.status == UserStatus::Dnd; }));
+  h.a.toggleDndStatus();
+  EXPECT_EQ(toast(), "Disponible");
+  EXPECT_TRUE(h.seenWith([](const UserState& u) { return u.status == UserStatus::Available; }));
+
+  // Deafening goes out at once with the old label; the tick brings the
+  // deafened label and clears the game.
+  h.a.toggleDeaf();
+  EXPECT_TRUE(h.a.voice.deafened);
+  EXPECT_TRUE(h.seenWith([](const UserState& u) { return u.deafened && u.label == "Jugando X"; }));
+  h.a.onPresenceTick(false);
+  EXPECT_TRUE(h.seenWith([](const UserState& u) { return u.label == "Sin audio / Cocina" && u.game.empty(); }));
+  h.a.toggleMute();
+  EXPECT_TRUE(h.seenWith([](const UserState& u) { return u.muted && u.deafened; }));
+  h.a.toggleMute();
+  h.a.toggleDeaf();
+  EXPECT_TRUE(h.seenWith([](const UserState& u) { return !u.muted && !u.deafened; }));
 }
 
 // Every PC books every playing member of its replica once a minute; the
