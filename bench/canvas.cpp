@@ -2,6 +2,7 @@
 // the cache of text layouts on and off. 1120 x 740 DIPs, pinned fonts.
 //   build/<dir>/bench/bench_canvas
 
+#include "bench/pango_context.h"
 #include "drawing/canvas.h"
 #include "model/text.h"
 
@@ -100,22 +101,13 @@ void drawWithCanvas(StyledCanvas& c, const Scene& s, bool shapes) {
 // The same frame without the canvas: paths, layouts and patterns by hand.
 // The benchmark is no part of the program, so it may include cairo.
 struct Raw {
-  PangoFontMap* map = nullptr;
-  PangoContext* ctx = nullptr;
+  bench::PangoSetup pango;
+  PangoContext* ctx = pango.ctx;
   PangoFontDescription* font = nullptr;
   std::vector<cairo_path_t*> icons;
   cairo_surface_t* cover = nullptr;
 
   Raw() {
-    map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    ctx = pango_font_map_create_context(map);
-    cairo_font_options_t* o = cairo_font_options_create();
-    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(ctx, o);
-    cairo_font_options_destroy(o);
-    pango_cairo_context_set_resolution(ctx, 96);
     font = pango_font_description_from_string("Segoe UI");
     pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -138,8 +130,6 @@ struct Raw {
     for (cairo_path_t* p : icons) cairo_path_destroy(p);
     cairo_surface_destroy(cover);
     pango_font_description_free(font);
-    g_object_unref(ctx);
-    g_object_unref(map);
   }
 
   static void roundRect(cairo_t* cr, double x, double y, double w, double h, double r) {

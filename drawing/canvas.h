@@ -234,6 +234,10 @@ public:
   void setLayoutCache(bool on);
   size_t cachedLayoutCount() const { return layoutsNow_.size() + layoutsLast_.size(); }
 
+protected:
+  // The computed style of a key; the defaults when no sheet is set.
+  const css::Style& styleOf(std::string_view key) const;
+
 private:
   struct TextFormat {
     Ref<PangoFontDescription> font;
@@ -243,7 +247,6 @@ private:
     std::string key;
   };
 
-  const css::Style& styleOf(std::string_view key) const;
   const TextFormat* format(const css::Style& style, Align align, bool wrap, bool centre);
   TextLayout makeLayout(std::u16string_view text, const TextFormat& f, float maxWidth,
                         float maxHeight);
