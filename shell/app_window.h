@@ -219,9 +219,10 @@ public:
   // Publishes the copies of options.name and options.sounds that the
   // session's receiving thread reads; called after every change of either.
   void publishChatOptions();
-  // Saves a secret protected. One that cannot be protected is never written:
-  // the stored value stays and the profile error shows. True when saved.
-  bool saveSecretField(const std::string& key, const std::string& plain);
+  // Saves a secret ("houseKey", "joinCode") protected. One that cannot be
+  // protected is never written: the stored value stays and the profile
+  // error shows. True when saved.
+  bool saveProfileSecret(const std::string& key, const std::string& plain);
   std::string chatName() const;
   void nextDevice(bool capture, int step);
   void dragSlider();

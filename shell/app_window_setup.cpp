@@ -4,7 +4,6 @@
 
 #include "model/text.h"
 #include "shell/room_rules.h"
-#include "shell/settings_values.h"
 #include "transport/invite.h"
 
 #include <algorithm>
@@ -21,14 +20,6 @@ void selectAll(TextField& f) {
 }
 
 } // namespace
-
-bool AppWindow::saveSecretField(const std::string& key, const std::string& plain) {
-  // A secret that cannot be protected is never written in the clear: the
-  // stored value stays and this one lives for the run.
-  if (saveSecret(options.profilePath, key, plain) == SecretWrite::Saved) return true;
-  setToast("profile.json tiene un error: no se guardó el cambio");
-  return false;
-}
 
 void AppWindow::startStep(int delta) {
   if (delta > 0 && wizardStep == 0) {
@@ -77,7 +68,7 @@ bool AppWindow::makeRoom() {
       return false;
     }
     options.homeKey = std::move(key);
-    saveSecretField("houseKey", options.homeKey);
+    saveProfileSecret("houseKey", options.homeKey);
   }
   enterRoom(RoomRole::Owner);
   return true;
@@ -91,7 +82,7 @@ bool AppWindow::joinRoom(const std::string& code) {
     return false;
   }
   options.joinCode = code;
-  saveSecretField("joinCode", code);
+  saveProfileSecret("joinCode", code);
   enterRoom(RoomRole::Guest);
   fields[Field::InviteCode].clear();
   return true;
@@ -138,7 +129,7 @@ void AppWindow::savePeers(const std::vector<std::string>& peers) {
     std::string code = codeWithPeers(options.joinCode, peers);
     if (!code.empty()) {
       options.joinCode = std::move(code);
-      saveSecretField("joinCode", options.joinCode);
+      saveProfileSecret("joinCode", options.joinCode);
       inCode = true;
     }
   }

@@ -1,7 +1,5 @@
 #include "shell/settings_values.h"
 
-#include "model/text.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -112,13 +110,6 @@ std::u16string stepDevice(const std::vector<std::u16string>& names, const std::u
   }
   const int64_t next = ((pos + step) % count + count) % count;
   return next == 0 ? std::u16string() : names[static_cast<size_t>(next - 1)];
-}
-
-SecretWrite saveSecret(const std::filesystem::path& profile, std::string_view key,
-                       std::string_view plain) {
-  const std::string sealed = protectText(plain);
-  if (sealed.empty() && !plain.empty()) return SecretWrite::NotProtected;
-  return setProfileField(profile, key, JsonValue(sealed)) ? SecretWrite::Saved : SecretWrite::NotWritten;
 }
 
 } // namespace vl

@@ -8,7 +8,6 @@
 #include "shell/launch_options.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -56,11 +55,5 @@ JsonValue shareJson(const ShareOptions& share);
 // name not in the list counts as the default.
 std::u16string stepDevice(const std::vector<std::u16string>& names, const std::u16string& current,
                           int step);
-
-// Writes a secret protected under key. A secret that cannot be protected is
-// never written: the stored value stays.
-enum class SecretWrite { Saved, NotProtected, NotWritten };
-SecretWrite saveSecret(const std::filesystem::path& profile, std::string_view key,
-                       std::string_view plain);
 
 } // namespace vl

@@ -230,7 +230,7 @@ TEST(Mends, AnUnprotectableSecretIsNeverWritten) {
   FirstStart s(true);
   AppWindow& app = s.app;
   const std::string oldCode = inviteFor(9200, "vieja", {"127.0.0.8"});
-  ASSERT_TRUE(app.saveSecretField("joinCode", oldCode));
+  ASSERT_TRUE(app.saveProfileSecret("joinCode", oldCode));
   const std::string stored = s.profile().get("joinCode").str();
 
   test::writeFile(s.dir / "plain", "x");

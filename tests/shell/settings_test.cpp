@@ -239,6 +239,31 @@ TEST(PushToTalk, TheNextKeyIsTakenWhileCapturing) {
   }
 }
 
+// A secret is written only in its protected form; when it cannot be
+// protected, nothing is written and the stored value stays.
+TEST(Secrets, WrittenProtectedOrNotAtAll) {
+  Offline w;
+  ASSERT_TRUE(w.app.saveProfileSecret("houseKey", "clave"));
+  const std::string text = test::readFile(w.profilePath());
+  EXPECT_EQ(text.find("clave"), std::string::npos);
+  EXPECT_EQ(unprotectText(w.profile().get("houseKey").str()), "clave");
+  ASSERT_TRUE(w.app.saveProfileSecret("joinCode", "")); // empty stays empty
+  EXPECT_EQ(w.profile().get("joinCode").str(), "");
+  EXPECT_EQ(w.takeToast(), "");
+
+  const std::string before = test::readFile(w.profilePath());
+  test::writeFile(w.dir / "plain", "x");
+  test::ScopedEnv broken("XDG_CONFIG_HOME", (w.dir / "plain" / "sub").string());
+  EXPECT_FALSE(w.app.saveProfileSecret("houseKey", "otra"));
+  EXPECT_EQ(w.takeToast(), kProfileError);
+  EXPECT_EQ(test::readFile(w.profilePath()), before);
+
+  test::writeFile(w.profilePath(), "[1]");
+  EXPECT_FALSE(w.app.saveProfileSecret("joinCode", ""));
+  EXPECT_EQ(w.takeToast(), kProfileError);
+  EXPECT_EQ(test::readFile(w.profilePath()), "[1]");
+}
+
 // A profile whose top is an array is left as it is; every change shows the
 // error and stays in memory.
 TEST(ProfileErrors, ATopLevelArrayIsNeverReplaced) {

@@ -1,7 +1,6 @@
 // The settings' arithmetic: switches, the clamped levels the voice engine
 // gets, sliders and what their release saves, device stepping, push-to-talk
-// key names, secrets that are never written in the clear, and the
-// addresses an invitation code carries.
+// key names, and the addresses an invitation code carries.
 
 #include "shell/ptt_keys.h"
 #include "shell/room_rules.h"
@@ -175,32 +174,6 @@ TEST(PttKeys, NamesAndCodesGoBothWays) {
       EXPECT_EQ(pttKeyCode(c.name), c.code) << c.name;
     }
   }
-}
-
-// A secret is written only in its protected form; when it cannot be
-// protected, nothing is written and the stored value stays.
-TEST(Secrets, WrittenProtectedOrNotAtAll) {
-  test::TempDir dir;
-  const fs::path profile = dir / "profile.json";
-  {
-    test::ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").string());
-    ASSERT_EQ(saveSecret(profile, "houseKey", "clave"), SecretWrite::Saved);
-    const std::string text = test::readFile(profile);
-    EXPECT_EQ(text.find("clave"), std::string::npos);
-    JsonValue v;
-    ASSERT_TRUE(JsonValue::parse(text, v));
-    EXPECT_EQ(unprotectText(v.get("houseKey").str()), "clave");
-    ASSERT_EQ(saveSecret(profile, "joinCode", ""), SecretWrite::Saved); // empty stays empty
-  }
-  const std::string before = test::readFile(profile);
-  test::writeFile(dir / "plain", "x");
-  test::ScopedEnv broken("XDG_CONFIG_HOME", (dir / "plain" / "sub").string());
-  EXPECT_EQ(saveSecret(profile, "houseKey", "otra"), SecretWrite::NotProtected);
-  EXPECT_EQ(test::readFile(profile), before);
-
-  test::writeFile(profile, "[1]");
-  EXPECT_EQ(saveSecret(profile, "joinCode", ""), SecretWrite::NotWritten);
-  EXPECT_EQ(test::readFile(profile), "[1]");
 }
 
 TEST(InviteCode, AddressesOfTheCode) {
