@@ -7,18 +7,14 @@
 #include "shell/settings_values.h"
 
 #include "model/text.h"
-#include "tests/support/test_support.h"
 #include "transport/invite.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
 
 namespace vl {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(Switches, SixIdsEachWithItsProfileKey) {
   AppLaunchOptions o;
