@@ -133,6 +133,8 @@ private:
 
 TEST(TwoPcs, AsCodeBringsBAsAGuest) {
   if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+  if (access("/usr/sbin/ip", X_OK) != 0 && access("/usr/bin/ip", X_OK) != 0 && access("/sbin/ip", X_OK) != 0)
+    GTEST_SKIP() << "ip is not installed (iproute2)";
   TwoPcs net;
   const int rc = net.up();
   if (rc == 77) GTEST_SKIP() << "this machine cannot create network namespaces";
