@@ -6,6 +6,7 @@
 //   build/<dir>/bench/bench_world_view
 //   VL_BENCH_DUMP=DIR also writes both frames as PNG.
 
+#include "bench/cairo_shapes.h"
 #include "bench/pango_context.h"
 #include "drawing/builtin_sheet.h"
 #include "drawing/hit_areas.h"
@@ -104,27 +105,14 @@ struct Raw {
   bench::PangoSetup pango;
   PangoContext* ctx = pango.ctx;
 
-  static void blit(cairo_t* cr, cairo_surface_t* s, const RectF& dest, double sx, double sy, double sw, double sh) {
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, sx, sy);
-    cairo_matrix_scale(&m, sw / dest.w, sh / dest.h);
-    cairo_matrix_translate(&m, -dest.x, -dest.y);
-    cairo_pattern_set_matrix(p, &m);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
-    cairo_set_source(cr, p);
-    cairo_rectangle(cr, dest.x, dest.y, dest.w, dest.h);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
-  }
-
   void draw(cairo_t* cr, const Counts& c, const World& w, double dpi) {
     cairo_save(cr);
     cairo_scale(cr, dpi / 96, dpi / 96);
     cairo_surface_t* tiles = w.pack.tileset.surface();
-    for (size_t i = 0; i < c.tiles.size(); ++i) blit(cr, tiles, c.tiles[i], 16.0 * double(i % 15), 0, 16, 16);
+    for (size_t i = 0; i < c.tiles.size(); ++i)
+      bench::blit(cr, tiles, c.tiles[i], 16.0 * double(i % 15), 0, 16, 16);
     for (const auto& [rect, bmp] : c.items)
-      if (!bmp.empty()) blit(cr, bmp.surface(), rect, 0, 0, bmp.width(), bmp.height());
+      if (!bmp.empty()) bench::blit(cr, bmp.surface(), rect, 0, 0, bmp.width(), bmp.height());
     const float u = w.view.viewFor(kViewport, float(dpi / 96), 2, {0, 0}).unit;
     cairo_surface_t* sheet = w.pack.walkSheets[0].surface();
     for (const AvatarArea& a : c.avatars) {
@@ -136,7 +124,7 @@ struct Raw {
       cairo_restore(cr);
       cairo_set_source_rgba(cr, 2 / 255.0, 6 / 255.0, 23 / 255.0, 0.35);
       cairo_fill(cr);
-      blit(cr, sheet, {a.x - 10 * u, float(ay) - 25 * u, 20 * u, 28 * u}, 0, 0, 20, 28);
+      bench::blit(cr, sheet, {a.x - 10 * u, float(ay) - 25 * u, 20 * u, 28 * u}, 0, 0, 20, 28);
     }
     for (const Counts::Text& t : c.texts) {
       PangoFontDescription* font = pango_font_description_new();
