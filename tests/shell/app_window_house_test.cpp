@@ -217,6 +217,10 @@ TEST(HouseRightClick, SendsAMateToAnotherMemberWithTheChimeWhereItBelongs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     b.session.sendStatus(c.status);
+    // The host echoes every status back, and an echo of the one before may
+    // still be on its way: once the host has this one, its echo reaches B
+    // ahead of the nudge.
+    ASSERT_TRUE(t.settled(t.b));
     b.options.sounds = c.sounds;
     b.publishChatOptions();
     b.voice.chimeLeft = 0;
