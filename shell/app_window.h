@@ -390,6 +390,26 @@ private:
   // areas; false when the target must be recreated.
   bool drawFrame(const RenderModel& model, void* cairoContext, int width, int height, float scale,
                  UiHitAreas& frameHits);
+
+  // --- house, decor, match glue, bots and the look editor ---------------
+public:
+  // Fills out with n random bytes for randomLook; false when the generator
+  // failed. Empty: the system's generator.
+  std::function<bool(uint8_t* out, size_t n)> lookBytes;
+  // The first tile of def's footprint with the mouse at point (window DIPs
+  // of the last frame): the mouse tile is its bottom row, centred, left of
+  // centre for an even width.
+  TileCoord footprintAt(const FurnitureDef& def, Vec2 point) const;
+
+private:
+  // One JSON text message through the session's connection.
+  void sendToHost(const JsonValue& msg);
+  // The last frame's minimap holds p; a minimap that was not drawn (zero
+  // width) holds nothing.
+  bool inMinimap(Vec2 p) const;
+  // A bedroom (rooms 6 to 15) of somebody else or of nobody: the user may
+  // change nothing there.
+  bool othersBedroom(const HouseState& house, int room) const;
 };
 
 } // namespace vl

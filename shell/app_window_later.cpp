@@ -16,23 +16,6 @@ std::string AppWindow::wideToUtf8(const std::u16string&) { return {}; }
 void AppWindow::closeModal() {}
 std::filesystem::path AppWindow::pickFile(const std::string&) { return {}; }
 std::string AppWindow::stemOf(const std::filesystem::path&) { return {}; }
-void AppWindow::onWorldClick(Vec2) {}
-void AppWindow::onRightClick(int, int) {}
-void AppWindow::useNearestProp() {}
-void AppWindow::useProp(const std::string&) {}
-void AppWindow::playEmote(const std::string&) {}
-void AppWindow::goToMyRoom() {}
-void AppWindow::openPoster(const std::string&) {}
-void AppWindow::setDecorMode(bool) {}
-void AppWindow::onDecorClick(Vec2) {}
-std::string AppWindow::placementErrorAt(const HouseState&, Vec2) const { return {}; }
-std::string AppWindow::propAt(Vec2) const { return {}; }
-bool AppWindow::overWorld(Vec2) const { return false; }
-void AppWindow::saveItem() {}
-void AppWindow::paintRoom(bool, int32_t) {}
-Match AppWindow::currentMatch() { return Match{}; }
-void AppWindow::sendMatchInput(bool) {}
-void AppWindow::leaveMatchView(bool) {}
 void AppWindow::run(const std::string&) {}
 void AppWindow::setView(int32_t) {}
 void AppWindow::openChannel(int) {}
@@ -42,19 +25,11 @@ void AppWindow::sendChatDraft(const std::string&) {}
 void AppWindow::editLastMessage() {}
 void AppWindow::runMessageAction(const std::string&, uint64_t) {}
 void AppWindow::onChatMessage(const ChatMessage&) {}
-void AppWindow::onNudge(const NudgeEvent&) {}
 void AppWindow::onStreamPacket(const std::vector<uint8_t>&) {}
 void AppWindow::onSound(const std::string&, const std::string&) {}
 void AppWindow::loadOlder() {}
 void AppWindow::openLink(const std::string&) {}
 void AppWindow::openInNotepad(const std::filesystem::path&) {}
-void AppWindow::editBot(const HouseBot&) {}
-void AppWindow::addBotReply() {}
-void AppWindow::saveBot() {}
-void AppWindow::openCard(const std::string&) {}
-void AppWindow::runCardAction(const std::string&) {}
-void AppWindow::changeLook(const std::string&) {}
-Look AppWindow::randomLook() { return Look{}; }
 void AppWindow::addSound(const std::filesystem::path&, const std::string&) {}
 void AppWindow::addPicture(const std::filesystem::path&) {}
 void AppWindow::addBanner(const std::filesystem::path&) {}
