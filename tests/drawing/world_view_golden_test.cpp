@@ -34,10 +34,11 @@ fs::path artifactDir() {
   const char* dir = std::getenv("VL_TEST_ARTIFACTS");
   fs::path p = dir && *dir ? fs::path(dir) : fs::path("artifacts");
   p /= "world";
-  // The suite also runs under another locale at the same time: each run
-  // keeps its own frames, so two writers never race for one file.
+  // Every test runs in a process of its own, in parallel with the others:
+  // each keeps its frames in a folder of its own, so two writers never race.
   const char* locale = std::getenv("LC_ALL");
   if (locale && *locale) p /= locale;
+  if (const auto* info = testing::UnitTest::GetInstance()->current_test_info()) p /= info->name();
   std::error_code ec;
   fs::create_directories(p, ec);
   return p;

@@ -158,6 +158,11 @@ class PortHolder {
 public:
   explicit PortHolder(uint16_t port) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The smoke test before this one leaves the port in TIME_WAIT; that
+    // must not keep this holder from listening (the program's own listener
+    // is still refused).
+    const int one = 1;
+    if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
