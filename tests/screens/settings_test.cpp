@@ -381,7 +381,7 @@ TEST_F(SettingsTest, CardFiguresMoveByTheInjectedClockOnly) {
   clock.advance(100);
   const Picture b = card();
   EXPECT_EQ(a.bytes, b.bytes);
-  clock.advance(170); // the next walking frame, and the pet.s
+  clock.advance(170); // the next walking frame, and the pet's too
   const Picture c = card();
   EXPECT_NE(a.bytes, c.bytes);
 }
