@@ -45,10 +45,9 @@ std::vector<SearchRow> Renderer2D::searchRows(const RenderModel& model) const {
   if (!q.empty()) {
     for (const GameDef& g : kGames())
       offer("new-match:" + std::string(g.id), utf8ToWide(g.name), u"Crear partida", "games");
-    static constexpr std::string_view kPages[] = {"Mi perfil", "Personaje", "Mascota", "Voz y audio",
-                                                  "Actividad", "Apariencia", "Bots", "Sala y conexión"};
-    for (size_t i = 0; i < std::size(kPages); ++i)
-      offer(idWith("settings:", int64_t(i)), utf8ToWide(kPages[i]), u"Ajustes", "settings");
+    const auto& pages = kSettingsPages();
+    for (size_t i = 0; i < pages.size(); ++i)
+      offer(idWith("settings:", int64_t(i)), utf8ToWide(pages[i].label), u"Ajustes", "settings");
     for (const EmoteDef& e : kEmotes()) offer("emote:" + std::string(e.id), utf8ToWide(e.label), u"Emote", "dance");
   }
 
