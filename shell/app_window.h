@@ -23,10 +23,12 @@
 #include "media/voice_engine.h"
 #include "model/database.h"
 #include "model/records.h"
+#include "model/text.h"
 #include "model/user_state.h"
 #include "platform/clock.h"
 #include "session/host_manager.h"
 #include "shell/launch_options.h"
+#include "shell/search_worker.h"
 #include "shell/window_port.h"
 #include "transport/voice_packet.h"
 
@@ -34,10 +36,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vl {
@@ -142,7 +146,7 @@ public:
   std::filesystem::path resolvePicture(const std::string& hash);
 
   // --- routines the later parts of the shell fill ------------------------
-  void onKeyDown(int32_t vk);
+  void onKeyDown(int32_t vk, bool ctrl = false, bool shift = false);
   bool onEditingKey(int32_t vk, bool ctrl, bool shift);
   void setWalkKey(int32_t vk, bool down);
   void onMouseMove(int x, int y);
@@ -344,6 +348,33 @@ public:
   std::atomic<bool> chatOptionsSounds{true};
   int clientWidth = 0;  // device pixels
   int clientHeight = 0;
+
+  // --- input, the dispatcher, the chat composer and chat notices ----------
+  // What a paste inserts of the clipboard's text: up to the first NUL, at
+  // most 4000 UTF-16 units, never half a surrogate pair.
+  static std::u16string pasteUnits(std::string_view text);
+  // The clipboard's answer to a paste asked while field had the focus.
+  void onPasted(int32_t field, const std::string& text);
+  // Writes a secret protected under key; a secret that cannot be protected
+  // is never written (the stored one stays) and the profile error shows.
+  // True when it was written.
+  bool saveProfileSecret(const std::string& key, const std::string& plain);
+  // saveProfile as the profile page's commit does it, with its toast.
+  void commitProfile();
+  // Enter in the search box: runs the first row's action as a click would.
+  void runFirstSearchRow();
+  // The action of the search box's first row for model; empty when the
+  // first row is a message hit or there is none.
+  static std::string firstSearchRowAction(const RenderModel& model);
+  // The search worker's answer, kept while it answers the field's text.
+  void takeSearchAnswer();
+  // True when text holds '@' and name, or '@' and "todos", in any case.
+  static bool mentions(std::u16string_view text, const std::u16string& name);
+  // The house key maker ("" when the system's generator fails).
+  std::function<std::string()> makeHouseKey = [] { return randomHouseKey(); };
+  int profileWriteFailures = 0; // profile writes that failed, counted up
+  SearchWorker searcher{[this](const std::string& q) { return session.history.search(q, 12); },
+                        [this] { wakeUiThread(); }};
 
 private:
   float dpiScale() const;

@@ -6,17 +6,6 @@
 
 namespace vl {
 
-void AppWindow::onKeyDown(int32_t) {}
-bool AppWindow::onEditingKey(int32_t, bool, bool) { return false; }
-void AppWindow::setWalkKey(int32_t, bool) {}
-void AppWindow::onMouseMove(int, int) {}
-void AppWindow::onTyped() {}
-void AppWindow::setToast(const std::string&) {}
-void AppWindow::copyText(const std::u16string&) {}
-std::string AppWindow::wideToUtf8(const std::u16string&) { return {}; }
-void AppWindow::closeModal() {}
-std::filesystem::path AppWindow::pickFile(const std::string&) { return {}; }
-std::string AppWindow::stemOf(const std::filesystem::path&) { return {}; }
 void AppWindow::onWorldClick(Vec2) {}
 void AppWindow::onRightClick(int, int) {}
 void AppWindow::useNearestProp() {}
@@ -34,21 +23,9 @@ void AppWindow::paintRoom(bool, int32_t) {}
 Match AppWindow::currentMatch() { return Match{}; }
 void AppWindow::sendMatchInput(bool) {}
 void AppWindow::leaveMatchView(bool) {}
-void AppWindow::run(const std::string&) {}
-void AppWindow::setView(int32_t) {}
-void AppWindow::openChannel(int) {}
-void AppWindow::openSearch() {}
-void AppWindow::submit(int32_t) {}
-void AppWindow::sendChatDraft(const std::string&) {}
-void AppWindow::editLastMessage() {}
-void AppWindow::runMessageAction(const std::string&, uint64_t) {}
-void AppWindow::onChatMessage(const ChatMessage&) {}
 void AppWindow::onNudge(const NudgeEvent&) {}
 void AppWindow::onStreamPacket(const std::vector<uint8_t>&) {}
 void AppWindow::onSound(const std::string&, const std::string&) {}
-void AppWindow::loadOlder() {}
-void AppWindow::openLink(const std::string&) {}
-void AppWindow::openInNotepad(const std::filesystem::path&) {}
 void AppWindow::editBot(const HouseBot&) {}
 void AppWindow::addBotReply() {}
 void AppWindow::saveBot() {}
