@@ -361,6 +361,18 @@ public:
   bool saveProfileSecret(const std::string& key, const std::string& plain);
   // saveProfile as the profile page's commit does it, with its toast.
   void commitProfile();
+  // What Enter in the chat composer makes of its trimmed text: the new text
+  // of the message being edited, a background or theme change, nothing, a
+  // host command, a chat message or a speech bubble.
+  struct Draft {
+    enum Kind { Edit, Background, Theme, Nothing, Command, Chat, Bubble } kind = Nothing;
+    std::string text; // what is sent, or the background or theme name
+  };
+  static Draft readDraft(const std::string& text, bool editing, bool chatView);
+  // The peer list with address added; none when it stays as it is (full
+  // at sixteen, or the address already in it).
+  static std::optional<std::vector<std::string>> peersWith(std::vector<std::string> peers,
+                                                           const std::string& address);
   // Enter in the search box: runs the first row's action as a click would.
   void runFirstSearchRow();
   // The action of the search box's first row for model; empty when the

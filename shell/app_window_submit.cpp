@@ -36,12 +36,8 @@ void AppWindow::submit(int32_t f) {
       setToast("Eso no es una IP");
       break;
     }
-    std::vector<std::string> peers = session.getPeersCopy();
     // A seventeenth address or a repeat is dropped without a word.
-    if (peers.size() <= 15 && std::find(peers.begin(), peers.end(), t) == peers.end()) {
-      peers.push_back(t);
-      savePeers(peers);
-    }
+    if (auto peers = peersWith(session.getPeersCopy(), t)) savePeers(*peers);
     field.clear();
     break;
   }
@@ -137,32 +133,55 @@ std::string AppWindow::firstSearchRowAction(const RenderModel&) {
   return {};
 }
 
-void AppWindow::sendChatDraft(const std::string& t) {
+std::optional<std::vector<std::string>> AppWindow::peersWith(std::vector<std::string> peers,
+                                                             const std::string& address) {
+  if (peers.size() > 15 || std::find(peers.begin(), peers.end(), address) != peers.end())
+    return std::nullopt;
+  peers.push_back(address);
+  return peers;
+}
+
+AppWindow::Draft AppWindow::readDraft(const std::string& t, bool editing, bool chatView) {
   // An edit in progress takes any text, commands included; an empty text
   // ends the edit and leaves the message as it was.
-  if (editingMessageId != 0) {
-    if (!t.empty()) session.editMessage(editingMessageId, t);
+  if (editing) return {Draft::Edit, t};
+  if (t.starts_with("/fondo")) return {Draft::Background, trimAscii(t.substr(6))};
+  // "/tema" alone is the host's command.
+  if (t.starts_with("/tema ")) return {Draft::Theme, trimAscii(t.substr(6))};
+  if (t.empty()) return {Draft::Nothing, t};
+  if (t[0] == '/') return {Draft::Command, t};
+  return {chatView ? Draft::Chat : Draft::Bubble, t};
+}
+
+void AppWindow::sendChatDraft(const std::string& t) {
+  const Draft d = readDraft(t, editingMessageId != 0, view == MainView::Chat);
+  const std::string theme = themes ? themes->theme : std::string("oscuro");
+  const std::string background = themes ? themes->background : std::string();
+  switch (d.kind) {
+  case Draft::Edit:
+    if (!d.text.empty()) session.editMessage(editingMessageId, d.text);
     fields[Field::Chat].clear();
     editingMessageId = 0;
     return;
+  case Draft::Background:
+    applyTheme(theme, d.text);
+    break;
+  case Draft::Theme:
+    applyTheme(d.text, background);
+    break;
+  case Draft::Nothing:
+    break;
+  case Draft::Command:
+    session.sendCommand(d.text);
+    break;
+  case Draft::Chat:
+    session.sendChat(channelName(channel), d.text);
+    break;
+  case Draft::Bubble:
+    session.sendBubble(d.text);
+    break;
   }
-  const std::string theme = themes ? themes->theme : std::string("oscuro");
-  const std::string background = themes ? themes->background : std::string();
-  bool sent = true;
-  if (t.starts_with("/fondo")) {
-    applyTheme(theme, trimAscii(t.substr(6)));
-  } else if (t.starts_with("/tema ")) {
-    applyTheme(trimAscii(t.substr(6)), background);
-  } else if (t.empty()) {
-    sent = false;
-  } else if (t[0] == '/') {
-    session.sendCommand(t);
-  } else if (view == MainView::Chat) {
-    session.sendChat(channelName(channel), t);
-  } else {
-    session.sendBubble(t);
-  }
-  if (sent) lastSentText = t;
+  if (d.kind != Draft::Nothing) lastSentText = t;
   fields[Field::Chat].clear();
   chatScroll = 0;
   // Enter in the house view's input line also leaves typing.
