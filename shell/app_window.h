@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "session/host_manager.h"
 #include "shell/launch_options.h"
+#include "shell/presence_detection.h"
 #include "shell/search_worker.h"
 #include "shell/window_port.h"
 #include "transport/voice_packet.h"
@@ -37,6 +38,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -45,6 +47,12 @@
 #include <vector>
 
 namespace vl {
+
+class WinWatcher;
+// Defined with the presence routines, so this header needs no desktop types.
+struct WinWatcherDrop {
+  void operator()(WinWatcher* watcher) const;
+};
 
 // Tray menu commands.
 inline constexpr int kTrayOpen = 1001;
@@ -214,6 +222,10 @@ public:
   // Publishes the copies of options.name and options.sounds that the
   // session's receiving thread reads; called after every change of either.
   void publishChatOptions();
+  // Saves a secret ("houseKey", "joinCode") protected. One that cannot be
+  // protected is never written: the stored value stays and the profile
+  // error shows. True when saved.
+  bool saveProfileSecret(const std::string& key, const std::string& plain);
   std::string chatName() const;
   void nextDevice(bool capture, int step);
   void dragSlider();
@@ -222,6 +234,10 @@ public:
   void changeLook(const std::string& arg);
   Look randomLook();
   void onPresenceTick(bool force);
+  PresenceDetection detectPresence();
+  // The rules of rules.json and games.json, and the desktop they are
+  // matched on unless one was handed in.
+  void loadPresenceRules();
   void addGame(const std::string& name);
   void enterAway(const std::string& label);
   void leaveAway();
@@ -229,6 +245,8 @@ public:
   void toggleDndStatus();
   void toggleMute();
   void toggleDeaf();
+  // The own label and manual flag sent again with the voice flags as they are.
+  void resendFlags();
   void addSound(const std::filesystem::path& file, const std::string& name);
   void addPicture(const std::filesystem::path& file);
   void addBanner(const std::filesystem::path& file);
@@ -249,7 +267,13 @@ public:
   std::atomic<bool> windowUp{false}; // the window exists and takes wakes
   std::filesystem::path appIcon;
   bool trayAdded = false;
+  // Presence rules and the desktop they are matched on; made by create
+  // unless a test handed one in.
+  std::unique_ptr<WinWatcher, WinWatcherDrop> watcher;
   std::string foregroundProgram;
+  // Makes the own house's key, empty when the generator fails; unset, the
+  // system's generator (randomHouseKey).
+  std::function<std::string()> makeHouseKey;
   VoiceEngine voice;
   HostManager session;
   // Emptied by the shutdown, which so joins the picture downloads.
@@ -355,10 +379,6 @@ public:
   static std::u16string pasteUnits(std::string_view text);
   // The clipboard's answer to a paste asked while field had the focus.
   void onPasted(int32_t field, const std::string& text);
-  // Writes a secret protected under key; a secret that cannot be protected
-  // is never written (the stored one stays) and the profile error shows.
-  // True when it was written.
-  bool saveProfileSecret(const std::string& key, const std::string& plain);
   // saveProfile as the profile page's commit does it, with its toast.
   void commitProfile();
   // What Enter in the chat composer makes of its trimmed text: the new text
@@ -382,8 +402,6 @@ public:
   void takeSearchAnswer();
   // True when text holds '@' and name, or '@' and "todos", in any case.
   static bool mentions(std::u16string_view text, const std::u16string& name);
-  // The house key maker ("" when the system's generator fails).
-  std::function<std::string()> makeHouseKey = [] { return randomHouseKey(); };
   int profileWriteFailures = 0; // profile writes that failed, counted up
   SearchWorker searcher{[this](const std::string& q) { return session.history.search(q, 12); },
                         [this] { wakeUiThread(); }};

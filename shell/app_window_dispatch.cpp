@@ -343,7 +343,7 @@ const std::map<std::string_view, Row>& rows() {
            w.submit(Field::RoomKey);
            return;
          }
-         const std::string key = w.makeHouseKey ? w.makeHouseKey() : std::string();
+         const std::string key = w.makeHouseKey ? w.makeHouseKey() : randomHouseKey();
          if (key.empty()) {
            w.setToast("No se pudo crear la clave de la sala");
            return;

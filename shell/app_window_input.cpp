@@ -22,7 +22,6 @@ constexpr int32_t kVkRight = 39;
 constexpr int32_t kVkDown = 40;
 constexpr int32_t kVkDelete = 46;
 
-constexpr int64_t kToastMs = 2600;
 constexpr size_t kMaxPasteUnits = 4000;
 
 bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -374,13 +373,6 @@ void AppWindow::takeSearchAnswer() {
 }
 
 // --- small routines --------------------------------------------------------------
-
-void AppWindow::setToast(const std::string& text) {
-  const int64_t until = clock.steadyNow() + kToastMs;
-  std::lock_guard<std::mutex> lock(toastMutex);
-  toast = text;
-  toastUntilMs = until;
-}
 
 void AppWindow::copyText(const std::u16string& text) {
   if (text.empty() || !port.setClipboard) return;

@@ -31,33 +31,8 @@ void AppWindow::addBotReply() {}
 void AppWindow::saveBot() {}
 void AppWindow::openCard(const std::string&) {}
 void AppWindow::runCardAction(const std::string&) {}
-void AppWindow::startStep(int) {}
-bool AppWindow::makeRoom() { return true; }
-bool AppWindow::joinRoom(const std::string&) { return false; }
-void AppWindow::enterRoom(RoomRole) {}
-std::string AppWindow::inviteCode() { return {}; }
-void AppWindow::savePeers(const std::vector<std::string>&) {}
-void AppWindow::removePeer(int) {}
-void AppWindow::saveProfile() {}
-void AppWindow::toggleOption(const std::string&) {}
-void AppWindow::applyAudio() {}
-void AppWindow::applyTheme(const std::string&, const std::string&) {}
-void AppWindow::saveShareOptions() {}
-void AppWindow::openSettings(int) {}
-void AppWindow::nextDevice(bool, int) {}
-void AppWindow::dragSlider() {}
-void AppWindow::dropSlider() {}
-bool AppWindow::captureKey(int32_t) { return false; }
 void AppWindow::changeLook(const std::string&) {}
 Look AppWindow::randomLook() { return Look{}; }
-void AppWindow::onPresenceTick(bool) {}
-void AppWindow::addGame(const std::string&) {}
-void AppWindow::enterAway(const std::string&) {}
-void AppWindow::leaveAway() {}
-void AppWindow::resumeAutoMode() {}
-void AppWindow::toggleDndStatus() {}
-void AppWindow::toggleMute() {}
-void AppWindow::toggleDeaf() {}
 void AppWindow::addSound(const std::filesystem::path&, const std::string&) {}
 void AppWindow::addPicture(const std::filesystem::path&) {}
 void AppWindow::addBanner(const std::filesystem::path&) {}

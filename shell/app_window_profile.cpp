@@ -5,26 +5,21 @@
 #include "model/text.h"
 
 namespace vl {
-namespace {
-
-constexpr const char* kProfileError = "profile.json tiene un error: no se guardó el cambio";
-
-} // namespace
 
 bool AppWindow::saveProfileField(const std::string& key, const JsonValue& value) {
   if (setProfileField(options.profilePath, key, value)) return true;
   // The setting already changed in memory stays for this run.
   ++profileWriteFailures;
-  setToast(kProfileError);
+  setToast("profile.json tiene un error: no se guardó el cambio");
   return false;
 }
 
 bool AppWindow::saveProfileSecret(const std::string& key, const std::string& plain) {
   const std::string sealed = protectText(plain);
   if (sealed.empty() && !plain.empty()) {
-    // Never in the clear: the stored secret stays.
+    // Never in the clear: the stored secret stays, this one lives for the run.
     ++profileWriteFailures;
-    setToast(kProfileError);
+    setToast("profile.json tiene un error: no se guardó el cambio");
     return false;
   }
   return saveProfileField(key, JsonValue(sealed));

@@ -326,6 +326,13 @@ TEST_F(DesktopInputTest, TheFileDialogOffersItsFilterAndGivesThePath) {
   EXPECT_TRUE(images.done);
   EXPECT_EQ(images.filterName, "Im\xC3\xA1genes");
   EXPECT_EQ(images.verdicts, (std::vector<bool>{true, true, false}));
+
+  // The dialog opened the session bus; the shared desktop stops that bus
+  // while the process exits, which must not end it by a signal.
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
+  }
 }
 
 } // namespace

@@ -396,6 +396,7 @@ TEST(Dispatch, RoomKeyWizardAndBotRows) {
   EXPECT_EQ(w.app.fields[Field::RoomKey].text, u"abcdefghjkmnpqrstuvwxyz2");
   EXPECT_EQ(w.toastText(), "No se pudo crear la clave de la sala");
 
+  w.app.makeHouseKey = {};
   w.app.run("room:make");
   EXPECT_EQ(w.toastText(), "Tu sala est\xC3\xA1 abierta");
   w.app.wizardOn = true;
