@@ -97,6 +97,9 @@ TEST_F(DesktopInputTest, TypedChatReachesTheOtherWindowAndItsNoticesFollow) {
            b.app.session.replica.users.count("u-bea") > 0;
   }));
   ASSERT_TRUE(a.pumpUntil([&] { return a.mapped() && b.mapped(); }));
+  // The letters the keyboard map lacks get key codes of their own, so
+  // xdotool never remaps a key while the window reads it.
+  ASSERT_TRUE(a.look.mapSpareKeys({"ntilde", "uacute"}));
   focus(a);
   ASSERT_EQ(a.app.focus, Field::Chat);
 
