@@ -6,30 +6,8 @@
 
 namespace vl {
 
-void AppWindow::onKeyDown(int32_t) {}
-bool AppWindow::onEditingKey(int32_t, bool, bool) { return false; }
-void AppWindow::setWalkKey(int32_t, bool) {}
-void AppWindow::onMouseMove(int, int) {}
-void AppWindow::onTyped() {}
-void AppWindow::copyText(const std::u16string&) {}
-std::string AppWindow::wideToUtf8(const std::u16string&) { return {}; }
-void AppWindow::closeModal() {}
-std::filesystem::path AppWindow::pickFile(const std::string&) { return {}; }
-std::string AppWindow::stemOf(const std::filesystem::path&) { return {}; }
-void AppWindow::run(const std::string&) {}
-void AppWindow::setView(int32_t) {}
-void AppWindow::openChannel(int) {}
-void AppWindow::openSearch() {}
-void AppWindow::submit(int32_t) {}
-void AppWindow::sendChatDraft(const std::string&) {}
-void AppWindow::editLastMessage() {}
-void AppWindow::runMessageAction(const std::string&, uint64_t) {}
-void AppWindow::onChatMessage(const ChatMessage&) {}
 void AppWindow::onStreamPacket(const std::vector<uint8_t>&) {}
 void AppWindow::onSound(const std::string&, const std::string&) {}
-void AppWindow::loadOlder() {}
-void AppWindow::openLink(const std::string&) {}
-void AppWindow::openInNotepad(const std::filesystem::path&) {}
 void AppWindow::addSound(const std::filesystem::path&, const std::string&) {}
 void AppWindow::addPicture(const std::filesystem::path&) {}
 void AppWindow::addBanner(const std::filesystem::path&) {}
