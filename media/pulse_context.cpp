@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <type_traits>
 
 namespace vl::pulse {
 
@@ -19,6 +20,19 @@ std::shared_ptr<Context> Context::connect(int32_t timeoutMs) {
   if (pa_context_connect(c->ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
   if (pa_threaded_mainloop_start(c->loop_) < 0) return nullptr;
   if (!c->wait(c->ready_, timeoutMs) || !c->alive()) return nullptr;
+  {
+    // Device events let the lists be read once and reused; the server
+    // takes the subscription before any listing sent after it.
+    Lock lock(*c);
+    pa_context_set_subscribe_callback(c->ctx_, &Context::onEvent, c.get());
+    pa_operation* op = pa_context_subscribe(
+        c->ctx_, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE),
+        nullptr, nullptr);
+    if (op != nullptr) {
+      pa_operation_unref(op);
+      c->subscribed_ = true;
+    }
+  }
   return c;
 }
 
@@ -28,6 +42,7 @@ Context::~Context() {
   if (ctx_ != nullptr) {
     pa_threaded_mainloop_lock(loop_);
     pa_context_set_state_callback(ctx_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(ctx_, nullptr, nullptr);
     pa_context_disconnect(ctx_);
     pa_context_unref(ctx_);
     pa_threaded_mainloop_unlock(loop_);
@@ -80,6 +95,98 @@ void Context::finish(pa_operation* op) {
 
 namespace {
 
+const char* describe(const char* description, const char* name);
+
+Device fromSource(const pa_source_info& i) {
+  return Device{i.index, i.name != nullptr ? i.name : "", describe(i.description, i.name), ""};
+}
+
+Device fromSink(const pa_sink_info& i) {
+  return Device{i.index, i.name != nullptr ? i.name : "", describe(i.description, i.name),
+                i.monitor_source_name != nullptr ? i.monitor_source_name : ""};
+}
+
+// Compares a changed device with the kept list; loop thread.
+template <typename Info>
+void checkChanged(pa_context*, const Info* i, int eol, void* self);
+
+} // namespace
+
+bool Context::cachedDevices(bool sinks, std::vector<Device>& out) const {
+  if (!subscribed_) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!kept_[sinks]) return false;
+  out = devices_[sinks];
+  return true;
+}
+
+void Context::keepDevices(bool sinks, uint64_t changes, const std::vector<Device>& rows) {
+  if (!subscribed_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (changes_[sinks] != changes) return;
+  devices_[sinks] = rows;
+  kept_[sinks] = true;
+}
+
+uint64_t Context::deviceChanges(bool sinks) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return changes_[sinks];
+}
+
+void Context::dropDevices(bool sinks) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++changes_[sinks];
+  kept_[sinks] = false;
+  devices_[sinks].clear();
+}
+
+void Context::onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t index, void* self) {
+  auto* me = static_cast<Context*>(self);
+  const unsigned facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+  if (facility != PA_SUBSCRIPTION_EVENT_SINK && facility != PA_SUBSCRIPTION_EVENT_SOURCE) return;
+  const bool sinks = facility == PA_SUBSCRIPTION_EVENT_SINK;
+  if ((t & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE) {
+    me->dropDevices(sinks);
+    return;
+  }
+  // Most changes are a state or a volume (a stream opening wakes its
+  // device); only a new name, description or monitor drops the list.
+  {
+    std::lock_guard<std::mutex> lock(me->mutex_);
+    if (!me->kept_[sinks]) return;
+  }
+  pa_operation* op = sinks ? pa_context_get_sink_info_by_index(c, index, &checkChanged<pa_sink_info>, me)
+                           : pa_context_get_source_info_by_index(c, index, &checkChanged<pa_source_info>, me);
+  if (op == nullptr)
+    me->dropDevices(sinks);
+  else
+    pa_operation_unref(op);
+}
+
+void Context::deviceChanged(bool sinks, const Device& now, bool listed) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!kept_[sinks]) return;
+    const std::vector<Device>& rows = devices_[sinks];
+    auto at = std::find_if(rows.begin(), rows.end(), [&](const Device& d) { return d.index == now.index; });
+    // A source that became or stopped being a monitor changes the list too.
+    if (at == rows.end() ? !listed : (listed && *at == now)) return;
+  }
+  dropDevices(sinks);
+}
+
+namespace {
+
+template <typename Info>
+void checkChanged(pa_context*, const Info* i, int eol, void* self) {
+  if (eol != 0 || i == nullptr) return;
+  auto* me = static_cast<Context*>(self);
+  if constexpr (std::is_same_v<Info, pa_sink_info>)
+    me->deviceChanged(true, fromSink(*i), true);
+  else
+    me->deviceChanged(false, fromSource(*i), i->monitor_of_sink == PA_INVALID_INDEX);
+}
+
 const char* describe(const char* description, const char* name) {
   return description != nullptr && *description != '\0' ? description : (name != nullptr ? name : "");
 }
@@ -93,20 +200,27 @@ std::vector<Device> sortedByIndex(std::vector<Device> rows) {
 
 std::vector<Device> sources(Context& c, int32_t timeoutMs) {
   std::vector<Device> rows;
+  if (c.cachedDevices(false, rows)) return rows;
+  const uint64_t changes = c.deviceChanges(false);
   const bool ok = list<pa_source_info>(c, timeoutMs, &pa_context_get_source_info_list, [&](const pa_source_info& i) {
-    if (i.monitor_of_sink == PA_INVALID_INDEX)
-      rows.push_back(Device{i.index, i.name != nullptr ? i.name : "", describe(i.description, i.name), ""});
+    if (i.monitor_of_sink == PA_INVALID_INDEX) rows.push_back(fromSource(i));
   });
-  return ok ? sortedByIndex(std::move(rows)) : std::vector<Device>{};
+  if (!ok) return {};
+  rows = sortedByIndex(std::move(rows));
+  c.keepDevices(false, changes, rows);
+  return rows;
 }
 
 std::vector<Device> sinks(Context& c, int32_t timeoutMs) {
   std::vector<Device> rows;
-  const bool ok = list<pa_sink_info>(c, timeoutMs, &pa_context_get_sink_info_list, [&](const pa_sink_info& i) {
-    rows.push_back(Device{i.index, i.name != nullptr ? i.name : "", describe(i.description, i.name),
-                          i.monitor_source_name != nullptr ? i.monitor_source_name : ""});
-  });
-  return ok ? sortedByIndex(std::move(rows)) : std::vector<Device>{};
+  if (c.cachedDevices(true, rows)) return rows;
+  const uint64_t changes = c.deviceChanges(true);
+  const bool ok = list<pa_sink_info>(c, timeoutMs, &pa_context_get_sink_info_list,
+                                     [&](const pa_sink_info& i) { rows.push_back(fromSink(i)); });
+  if (!ok) return {};
+  rows = sortedByIndex(std::move(rows));
+  c.keepDevices(true, changes, rows);
+  return rows;
 }
 
 bool connectStream(Context& c, pa_stream* s, int32_t timeoutMs, const std::function<int()>& connect) {

@@ -22,6 +22,15 @@ struct Pending {
   bool done = false;
 };
 
+// A device as the server lists it.
+struct Device {
+  uint32_t index = 0;
+  std::string name;
+  std::string description;
+  std::string monitor; // a sink's monitor source
+  bool operator==(const Device&) const = default;
+};
+
 class Context {
 public:
   // Connects within the time-out; null when no server answers. Never starts
@@ -57,9 +66,23 @@ public:
   // that its callback never runs afterwards. Takes the loop's lock.
   void finish(pa_operation* op);
 
+  // The device list last read for sinks (or sources), kept for as long as
+  // the server reports no sink (source) added, removed or renamed; false
+  // when there is none to reuse.
+  bool cachedDevices(bool sinks, std::vector<Device>& out) const;
+  // Keeps a list read while the change count stood at `changes`; a list
+  // that a change overtook is not kept.
+  void keepDevices(bool sinks, uint64_t changes, const std::vector<Device>& rows);
+  uint64_t deviceChanges(bool sinks) const;
+  // A device the server reports changed, as it now reads (listed: whether
+  // it belongs in its list); drops the kept list when it differs. Loop thread.
+  void deviceChanged(bool sinks, const Device& now, bool listed);
+
 private:
   Context() = default;
   static void onState(pa_context* c, void* self);
+  static void onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t index, void* self);
+  void dropDevices(bool sinks);
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* ctx_ = nullptr;
@@ -67,6 +90,10 @@ private:
   std::condition_variable cv_;
   bool failed_ = false; // mutex_
   Pending ready_;
+  bool subscribed_ = false;            // set before any listing
+  uint64_t changes_[2] = {0, 0};       // mutex_; sources, sinks
+  bool kept_[2] = {false, false};      // mutex_
+  std::vector<Device> devices_[2];     // mutex_
 };
 
 // Runs one of libpulse's list queries (pa_context_get_*_info_list) and
@@ -118,14 +145,6 @@ void drain(pa_stream* s, Take&& take) {
     pa_stream_drop(s);
   }
 }
-
-// A device as the server lists it.
-struct Device {
-  uint32_t index = 0;
-  std::string name;
-  std::string description;
-  std::string monitor; // a sink's monitor source
-};
 
 // The sources that are no sink's monitor, and the sinks, in index order;
 // empty when the server does not answer in time.

@@ -53,11 +53,13 @@ void VoiceEngine::start() {
       playing = true;
     }
   }
+  mixerWake.clear();
   mixer = std::thread([this] { mixerLoop(); });
 }
 
 void VoiceEngine::stop() {
   if (!running.exchange(false)) return;
+  mixerWake.raise();
   if (mixer.joinable()) mixer.join();
   if (waveIn) waveIn.close();
   waveIn = {};

@@ -138,6 +138,7 @@ public:
   std::map<uint32_t, float> userVolumes;      // peersMutex
   std::vector<Clip> clips;                    // peersMutex
   std::thread mixer;
+  WakeSignal mixerWake; // stop ends the mixer's sleep with it
 
 private:
   // Capture steps after the frame is processed.

@@ -41,7 +41,7 @@ void VoiceEngine::mixerLoop() {
   int64_t deadline = clock.steadyUs();
   while (running) {
     deadline += kTickUs;
-    clock.sleepUntil(deadline);
+    if (!clock.sleepUntil(deadline, mixerWake)) break; // stopping
     const int64_t now = clock.steadyUs();
     if (now - deadline > kResyncUs) deadline = now;
     if (!running) break;

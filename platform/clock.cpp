@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -61,6 +62,39 @@ void Clock::sleepUntil(int64_t deadlineUs) const {
   }
   const int64_t left = deadlineUs - steadyUs();
   if (left > 0) realSleepUntilUs(realMonotonicUs() + left);
+}
+
+void WakeSignal::raise() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    raised_ = true;
+  }
+  cv_.notify_all();
+}
+
+void WakeSignal::clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  raised_ = false;
+}
+
+bool WakeSignal::raised() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return raised_;
+}
+
+bool Clock::sleepUntil(int64_t deadlineUs, WakeSignal& wake) const {
+  using Sleep = void (*)(int64_t);
+  const Sleep* sleep = sleepUntilUs ? sleepUntilUs.target<Sleep>() : nullptr;
+  if (sleep == nullptr || *sleep != &realSleepUntilUs) {
+    if (wake.raised()) return false;
+    sleepUntil(deadlineUs);
+    return !wake.raised();
+  }
+  // steady_clock is CLOCK_MONOTONIC here, the clock realSleepUntilUs sleeps on.
+  const std::chrono::steady_clock::time_point at{std::chrono::microseconds(std::max<int64_t>(deadlineUs, 0))};
+  std::unique_lock<std::mutex> lock(wake.mutex_);
+  wake.cv_.wait_until(lock, at, [&] { return wake.raised_; });
+  return !wake.raised_;
 }
 
 Clock realClock() {

@@ -3,8 +3,10 @@
 // takes a Clock (by value; copies share nothing but the functions) so tests
 // can drive time instead of sleeping.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace vl {
 
@@ -17,6 +19,22 @@ struct LocalTime {
   int second = 0;
   int weekday = 4; // 0 Sunday .. 6 Saturday
   int yearDay = 0; // 0..365
+};
+
+// Cuts a paced loop's sleep short from another thread, so that stopping the
+// loop does not wait out its tick. Raised stays raised until cleared: a
+// raise that comes just before the sleep still ends it.
+class WakeSignal {
+public:
+  void raise();
+  void clear();
+  bool raised() const;
+
+private:
+  friend struct Clock;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  bool raised_ = false; // mutex_
 };
 
 struct Clock {
@@ -42,6 +60,10 @@ struct Clock {
   // Sleeps through sleepUntilUs; a clock made without it sleeps for the
   // time left on its own reading.
   void sleepUntil(int64_t deadlineUs) const;
+  // The same sleep, ended early by the signal; false when it was raised.
+  // Only the machine's own sleep can be cut short in its middle; any other
+  // (a test's clock) sleeps as it is, the signal looked at before and after.
+  bool sleepUntil(int64_t deadlineUs, WakeSignal& wake) const;
 };
 
 // The real clocks of the machine.
