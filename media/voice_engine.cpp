@@ -38,12 +38,16 @@ void VoiceEngine::start() {
   if (running.exchange(true)) return;
   const AudioFormat format{16000, 1};
   const std::vector<std::u16string> inputs = inputDevices();
-  if (!inputs.empty() && audio.openCapture) {
-    waveIn = audio.openCapture(deviceNumber(inputs, inputDevice), format, kBufferBytes,
-                               [this](const int16_t* samples, size_t bytes) { onWaveInData(samples, bytes); });
-    capturing = static_cast<bool>(waveIn);
-  }
   const std::vector<std::u16string> outputs = outputDevices();
+  // Both opens wait for the sound server; side by side they wait once.
+  std::thread captureOpener;
+  if (!inputs.empty() && audio.openCapture) {
+    const int32_t number = deviceNumber(inputs, inputDevice);
+    captureOpener = std::thread([this, number, format] {
+      waveIn = audio.openCapture(number, format, kBufferBytes,
+                                 [this](const int16_t* samples, size_t bytes) { onWaveInData(samples, bytes); });
+    });
+  }
   if (!outputs.empty() && audio.openPlayback) {
     waveOut = audio.openPlayback(deviceNumber(outputs, outputDevice), format, kPlaySlots,
                                  static_cast<int32_t>(kFrame));
@@ -53,6 +57,8 @@ void VoiceEngine::start() {
       playing = true;
     }
   }
+  if (captureOpener.joinable()) captureOpener.join();
+  capturing = static_cast<bool>(waveIn);
   mixerWake.clear();
   mixer = std::thread([this] { mixerLoop(); });
 }

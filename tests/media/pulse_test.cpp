@@ -15,9 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace vl {
@@ -123,6 +129,73 @@ TEST_F(Pulse, DevicesAreListedByDescriptionWithoutMonitors) {
   const std::vector<std::u16string> inputs = audio.inputs();
   EXPECT_EQ(inputs, (std::vector<std::u16string>{u"Micrófono", u"Escucha de los altavoces"}));
   EXPECT_EQ(audio.outputs(), (std::vector<std::u16string>{u"Altavoces", u"Entrada del micrófono"}));
+}
+
+// Runs one command of the server's own command language (pactl 16 has no
+// way to rename a device) through a command socket loaded for it.
+bool serverCommand(const test::PulseServer& server, const std::string& socketPath, const std::string& command) {
+  if (!std::filesystem::exists(socketPath) &&
+      server.run({"/usr/bin/pactl", "load-module", "module-cli-protocol-unix", "socket=" + socketPath}) != 0)
+    return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof(addr.sun_path)) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size());
+  const std::string line = command + "\n";
+  bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  shutdown(fd, SHUT_WR);
+  // The server answers or hangs up once it has run the command.
+  pollfd p{fd, POLLIN, 0};
+  char buf[256];
+  while (ok && poll(&p, 1, 5000) > 0 && read(fd, buf, sizeof(buf)) > 0) {
+  }
+  close(fd);
+  return ok;
+}
+
+// The lists are read once and reused, so they must still follow the server:
+// a device added, renamed or removed shows in the next listing, while
+// streams opening (which only change a device's state) keep what was read.
+TEST_F(Pulse, ReusedListsFollowDevicesAddedRenamedAndRemoved) {
+  test::TempDir dir;
+  const std::string cli = dir.str() + "/cli";
+  AudioSystem audio = pulseAudioSystem();
+  const std::vector<std::u16string> outputs{u"Altavoces", u"Entrada del micrófono"};
+  ASSERT_EQ(audio.outputs(), outputs);
+  {
+    TonePlayer player(audio, u"Altavoces", 440, 16000, 1);
+    Recorder recorder(audio, kListenName);
+    ASSERT_TRUE(player.ok() && recorder.ok());
+    EXPECT_EQ(audio.outputs(), outputs);
+  }
+  auto outputsAre = [&](const std::vector<std::u16string>& want) {
+    return test::waitFor([&] { return audio.outputs() == want; }, milliseconds(5000));
+  };
+  auto inputsHave = [&](const std::u16string& name, bool want) {
+    return test::waitFor([&] {
+      const auto in = audio.inputs();
+      return (std::find(in.begin(), in.end(), name) != in.end()) == want;
+    }, milliseconds(5000));
+  };
+  ASSERT_EQ(server.run({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=extra",
+                        "sink_properties=device.description=Extra"}), 0);
+  EXPECT_TRUE(outputsAre({u"Altavoces", u"Entrada del micrófono", u"Extra"}));
+  ASSERT_TRUE(serverCommand(server, cli, "update-sink-proplist extra device.description=Otra"));
+  EXPECT_TRUE(outputsAre({u"Altavoces", u"Entrada del micrófono", u"Otra"}));
+  ASSERT_EQ(server.run({"/usr/bin/pactl", "load-module", "module-remap-source", "source_name=extra_mic",
+                        "master=extra.monitor", "source_properties=device.description=Micro"}), 0);
+  EXPECT_TRUE(inputsHave(u"Micro", true));
+  ASSERT_TRUE(serverCommand(server, cli, "update-source-proplist extra_mic device.description=Micro2"));
+  EXPECT_TRUE(inputsHave(u"Micro2", true));
+  EXPECT_TRUE(inputsHave(u"Micro", false));
+  // Unloading by name removes every device the module made, the fixture's too.
+  ASSERT_EQ(server.run({"/usr/bin/pactl", "unload-module", "module-remap-source"}), 0);
+  EXPECT_TRUE(inputsHave(u"Micro2", false));
+  ASSERT_EQ(server.run({"/usr/bin/pactl", "unload-module", "module-null-sink"}), 0);
+  EXPECT_TRUE(outputsAre({}));
 }
 
 TEST(PulseAbsent, NoServerMeansNoDevicesAndAMixerThatRuns) {

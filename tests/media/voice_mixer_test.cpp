@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <optional>
 
 namespace vl {
@@ -315,6 +317,48 @@ TEST(MixerSchedule, AbsoluteDeadlinesWithResyncAfterAStall) {
     EXPECT_EQ(deadlines, c.deadlines) << c.stallUs;
     // Every wake but the last (which found the engine stopping) mixed once.
     EXPECT_EQ(fake.writes.size(), c.deadlines.size() - 1) << c.stallUs;
+  }
+}
+
+// Stopping must not wait out the mixer's sleep: the machine's own sleep ends
+// when the signal is raised, however far off its deadline.
+TEST(MixerSchedule, RaisedSignalEndsTheRealSleepAtOnce) {
+  const Clock clock = realClock();
+  WakeSignal wake;
+  std::atomic<int> result{-1};
+  std::thread sleeper([&] { result = clock.sleepUntil(clock.steadyUs() + 600'000'000, wake) ? 1 : 0; });
+  wake.raise();
+  EXPECT_TRUE(test::waitFor([&] { return result != -1; }, std::chrono::milliseconds(20000)));
+  sleeper.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(clock.sleepUntil(clock.steadyUs() + 600'000'000, wake)); // still raised: at once
+  wake.clear();
+  EXPECT_TRUE(clock.sleepUntil(clock.steadyUs() + 1000, wake));
+}
+
+// A test's clock keeps its own sleep; the signal is looked at around it.
+TEST(MixerSchedule, HandMadeClockSleepsAsItIsUnlessRaised) {
+  for (const bool raised : {false, true}) {
+    test::ManualClock manual;
+    const int64_t start = manual.monotonicUs();
+    WakeSignal wake;
+    if (raised) wake.raise();
+    EXPECT_EQ(manual.clock().sleepUntil(start + 20'000, wake), !raised);
+    EXPECT_EQ(manual.monotonicUs(), raised ? start : start + 20'000);
+  }
+}
+
+// The engine's stop wakes its mixer; a start after it ticks again.
+TEST(MixerSchedule, StopAndStartAgainOnTheRealClock) {
+  test::FakeAudio fake;
+  VoiceEngine engine(realClock(), fake.system());
+  for (int round = 0; round < 3; ++round) {
+    engine.start();
+    engine.startChime();
+    const size_t before = fake.writeCount();
+    EXPECT_TRUE(test::waitFor([&] { return fake.writeCount() > before; }, std::chrono::milliseconds(20000)));
+    engine.stop();
+    EXPECT_FALSE(engine.mixer.joinable());
   }
 }
 
