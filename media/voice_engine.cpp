@@ -39,26 +39,26 @@ void VoiceEngine::start() {
   const AudioFormat format{16000, 1};
   const std::vector<std::u16string> inputs = inputDevices();
   const std::vector<std::u16string> outputs = outputDevices();
-  // Both opens wait for the sound server; side by side they wait once.
-  std::thread captureOpener;
-  if (!inputs.empty() && audio.openCapture) {
-    const int32_t number = deviceNumber(inputs, inputDevice);
-    captureOpener = std::thread([this, number, format] {
-      waveIn = audio.openCapture(number, format, kBufferBytes,
-                                 [this](const int16_t* samples, size_t bytes) { onWaveInData(samples, bytes); });
+  // Both opens wait for the sound server; side by side they wait once. The
+  // playback one goes to a helper: the capture one is the slower to finish.
+  std::thread playbackOpener;
+  if (!outputs.empty() && audio.openPlayback) {
+    const int32_t number = deviceNumber(outputs, outputDevice);
+    playbackOpener = std::thread([this, number, format] {
+      waveOut = audio.openPlayback(number, format, kPlaySlots, static_cast<int32_t>(kFrame));
     });
   }
-  if (!outputs.empty() && audio.openPlayback) {
-    waveOut = audio.openPlayback(deviceNumber(outputs, outputDevice), format, kPlaySlots,
-                                 static_cast<int32_t>(kFrame));
-    if (waveOut) {
-      playBuffers = {};
-      playIndex = 0;
-      playing = true;
-    }
+  if (!inputs.empty() && audio.openCapture) {
+    waveIn = audio.openCapture(deviceNumber(inputs, inputDevice), format, kBufferBytes,
+                               [this](const int16_t* samples, size_t bytes) { onWaveInData(samples, bytes); });
+    capturing = static_cast<bool>(waveIn);
   }
-  if (captureOpener.joinable()) captureOpener.join();
-  capturing = static_cast<bool>(waveIn);
+  if (playbackOpener.joinable()) playbackOpener.join();
+  if (waveOut) {
+    playBuffers = {};
+    playIndex = 0;
+    playing = true;
+  }
   mixerWake.clear();
   mixer = std::thread([this] { mixerLoop(); });
 }
@@ -66,10 +66,11 @@ void VoiceEngine::start() {
 void VoiceEngine::stop() {
   if (!running.exchange(false)) return;
   mixerWake.raise();
-  if (mixer.joinable()) mixer.join();
+  // The mixer never touches the capture side, so that closes while it ends.
   if (waveIn) waveIn.close();
   waveIn = {};
   capturing = false;
+  if (mixer.joinable()) mixer.join();
   if (waveOut && waveOut.close) waveOut.close();
   waveOut = {};
   playing = false;
