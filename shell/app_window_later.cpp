@@ -44,8 +44,6 @@ void AppWindow::editLastMessage() {}
 void AppWindow::runMessageAction(const std::string&, uint64_t) {}
 void AppWindow::onChatMessage(const ChatMessage&) {}
 void AppWindow::onNudge(const NudgeEvent&) {}
-void AppWindow::onStreamPacket(const std::vector<uint8_t>&) {}
-void AppWindow::onSound(const std::string&, const std::string&) {}
 void AppWindow::loadOlder() {}
 void AppWindow::openLink(const std::string&) {}
 void AppWindow::openInNotepad(const std::filesystem::path&) {}
@@ -65,7 +63,6 @@ void AppWindow::saveProfile() {}
 void AppWindow::toggleOption(const std::string&) {}
 void AppWindow::applyAudio() {}
 void AppWindow::applyTheme(const std::string&, const std::string&) {}
-void AppWindow::saveShareOptions() {}
 void AppWindow::openSettings(int) {}
 void AppWindow::nextDevice(bool, int) {}
 void AppWindow::dragSlider() {}
@@ -81,17 +78,5 @@ void AppWindow::resumeAutoMode() {}
 void AppWindow::toggleDndStatus() {}
 void AppWindow::toggleMute() {}
 void AppWindow::toggleDeaf() {}
-void AppWindow::addSound(const std::filesystem::path&, const std::string&) {}
-void AppWindow::addPicture(const std::filesystem::path&) {}
-void AppWindow::addBanner(const std::filesystem::path&) {}
-void AppWindow::downloadSound() {}
-void AppWindow::checkDownload() {}
-void AppWindow::onSoundMessage(const std::string&) {}
-void AppWindow::openShare() {}
-void AppWindow::shareAction(const std::string&, int32_t) {}
-void AppWindow::startShare() {}
-void AppWindow::stopShare(const std::string&) {}
-void AppWindow::fillShare(RenderModel&) {}
-void AppWindow::watch(const std::string&) {}
 
 } // namespace vl
