@@ -61,25 +61,6 @@ size_t clipCount(AppWindow& app) {
   return app.voice.clips.size();
 }
 
-// A member whose session is only prepared: nothing connects.
-struct Offline {
-  Offline() : app(test::heldClock(clock), test::noSound()) {
-    AppLaunchOptions o;
-    o.userId = "me";
-    o.showSetup = true;
-    o.look = "x";
-    o.statePath = (dir.path() / "house_state.json").string();
-    o.rulesPath = (dir.path() / "config" / "rules.json").string();
-    o.profilePath = (dir.path() / "config" / "profile.json").string();
-    EXPECT_TRUE(app.create(o, fake.port()));
-    app.voice.stop(); // clips stay where the test can see them
-  }
-  ~Offline() { app.onDestroy(); }
-  TempDir dir;
-  test::ManualClock clock;
-  test::FakeWindow fake;
-  AppWindow app;
-};
 
 // --- the clip file ------------------------------------------------------------
 
@@ -158,7 +139,7 @@ TEST(ClipFile, OneValidityRuleForTheFileTheStoreAndThePlayer) {
   }
 
   // The player: a stored clip plays, anything else is silence.
-  Offline w;
+  test::Offline w;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.bytes.empty()) continue;
@@ -181,7 +162,7 @@ TEST(ClipFile, OneValidityRuleForTheFileTheStoreAndThePlayer) {
 // --- the player -------------------------------------------------------------------
 
 TEST(SoundPlayer, BuiltInEffectsFirstThenStoredClipsAndSixAtMost) {
-  Offline w;
+  test::Offline w;
   w.app.options.sounds = false; // the chat chime's switch; sounds play anyway
   w.app.publishChatOptions();
   const char* names[] = {"bocina", "redoble", "triste", "victoria", "moneda", "laser", "grillos"};
@@ -438,7 +419,7 @@ TEST(Pictures, ABannerReachesTheOtherMember) {
 }
 
 TEST(Pictures, ABannerMadeInTheWizardStaysOnThisPc) {
-  Offline w;
+  test::Offline w;
   w.app.wizardOn = true;
   TempDir files;
   w.app.addBanner(writePicture(files / "b.png", 200, 100));

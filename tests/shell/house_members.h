@@ -57,6 +57,34 @@ struct Member {
   AppWindow app;
 };
 
+// A member whose session is only prepared: nothing connects, and the
+// voice engine is stopped so clips stay where a test sees them.
+struct Offline {
+  explicit Offline(const std::function<void(AppLaunchOptions&)>& change = {}) : app(heldClock(clock), noSound()) {
+    AppLaunchOptions o;
+    o.userId = "me";
+    o.showSetup = true;
+    o.look = "x";
+    o.statePath = (dir.path() / "house_state.json").string();
+    o.rulesPath = (dir.path() / "config" / "rules.json").string();
+    o.profilePath = (dir.path() / "config" / "profile.json").string();
+    if (change) change(o);
+    std::filesystem::create_directories(dir.path() / "config");
+    EXPECT_TRUE(app.create(o, fake.port()));
+    app.wizardOn = false; // the wizard only kept the session from starting
+    app.voice.stop();
+  }
+  ~Offline() { app.onDestroy(); }
+  std::string toast() {
+    std::lock_guard<std::mutex> lock(app.toastMutex);
+    return app.toast;
+  }
+  TempDir dir;
+  ManualClock clock;
+  FakeWindow fake;
+  AppWindow app;
+};
+
 // Ana ("aaaa") hosts, Beto ("bbbb") joins; both see each other.
 struct House {
   explicit House(Clock clockA = realClock(), AudioSystem audioA = noSound(), AudioSystem audioB = noSound(),
