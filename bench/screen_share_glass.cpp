@@ -6,7 +6,9 @@
 // round trip); B's pictures are read back. Figures: the time from the X
 // server holding a value to B's onPicture showing it, over 300 changes, on
 // the one monotonic clock, through the host's relay and with A's packets
-// handed straight to B's viewer.
+// handed straight to B's viewer; and once more with two main windows, A
+// sharing through its own share callbacks and B watching through its own
+// watch, intake and acknowledgements, both painting their frame models.
 
 #include "media/grabber.h"
 #include "media/screen_share.h"
@@ -14,6 +16,8 @@
 #include "media/stream_packet.h"
 #include "platform/x11_display.h"
 #include "session/host_manager.h"
+#include "shell/app_window.h"
+#include "tests/shell/fake_window.h"
 #include "tests/media/painter.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/test_support.h"
@@ -350,8 +354,82 @@ void BM_GlassToGlassDirect(benchmark::State& state) {
   }
 }
 
+void BM_GlassToGlassWindows(benchmark::State& state) {
+  Screen screen;
+  if (!screen.ok()) {
+    state.SkipWithError("no Xvfb or painter");
+    return;
+  }
+  Held held(screen.painter);
+  // The picker lists this screen's monitors.
+  vl::test::ScopedEnv display("DISPLAY", screen.x.display());
+  vl::test::TempDir dirA, dirB;
+  const uint16_t port = vl::test::freeLoopbackPortRun(3);
+  vl::test::FakeWindow fakeA, fakeB;
+  vl::AppWindow a{vl::realClock(), vl::test::noSound()};
+  vl::AppWindow b{vl::realClock(), vl::test::noSound()};
+  Shown shown;
+  // B's wakes come from its viewer's pictures (among others); each is looked
+  // at and none stays queued, so the next picture wakes again.
+  vl::WindowPort portB = fakeB.port();
+  const std::function<void()> look = shown.onPicture(b.viewer);
+  portB.postWake = [&look] {
+    look();
+    return false;
+  };
+  if (!a.create(vl::test::ownHouseOptions(dirA, "aaaa", "Ana", port), fakeA.port()) ||
+      !vl::test::waitFor([&] { return a.session.hosting && a.session.connected && a.session.sessionId != 0; },
+                         std::chrono::seconds(10))) {
+    state.SkipWithError("A never hosted");
+    return;
+  }
+  if (!b.create(vl::test::ownHouseOptions(dirB, "bbbb", "Beto", port), portB) ||
+      !vl::test::waitFor([&] { return b.session.connected && b.session.getStateCopy().users.count("aaaa"); },
+                         std::chrono::seconds(10))) {
+    state.SkipWithError("B never joined");
+    return;
+  }
+
+  for (auto _ : state) {
+    a.options.share = options1080();
+    a.openShare();
+    a.shareAction("go", 0);
+    if (!a.screenShare.running ||
+        !vl::test::waitFor([&] { return !b.session.getStateCopy().users["aaaa"].stream.empty(); },
+                           std::chrono::seconds(10))) {
+      state.SkipWithError("A's share never showed at B");
+      break;
+    }
+    b.watch("aaaa");
+    // Both windows paint their frame models as the window thread would.
+    std::atomic<bool> painting{true};
+    std::thread paint([&] {
+      while (painting) {
+        (void)a.buildModel();
+        (void)b.buildModel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+      }
+    });
+    uint32_t from = 0;
+    const bool done = runChanges(held, shown, from);
+    painting = false;
+    paint.join();
+    a.stopShare("Dejaste de transmitir");
+    b.watch("");
+    if (!done) {
+      state.SkipWithError("the changes did not all arrive");
+      break;
+    }
+    std::lock_guard<std::mutex> lock(shown.mutex);
+    report(state, held.times(), shown.times, from);
+  }
+  b.onDestroy();
+  a.onDestroy();
+}
+
 BENCHMARK(BM_GlassToGlassThroughHost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_GlassToGlassDirect)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_GlassToGlassWindows)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
