@@ -2,6 +2,8 @@
 // the cache of text layouts on and off. 1120 x 740 DIPs, pinned fonts.
 //   build/<dir>/bench/bench_canvas
 
+#include "bench/cairo_shapes.h"
+#include "bench/pango_context.h"
 #include "drawing/canvas.h"
 #include "model/text.h"
 
@@ -100,56 +102,22 @@ void drawWithCanvas(StyledCanvas& c, const Scene& s, bool shapes) {
 // The same frame without the canvas: paths, layouts and patterns by hand.
 // The benchmark is no part of the program, so it may include cairo.
 struct Raw {
-  PangoFontMap* map = nullptr;
-  PangoContext* ctx = nullptr;
+  bench::PangoSetup pango;
+  PangoContext* ctx = pango.ctx;
   PangoFontDescription* font = nullptr;
   std::vector<cairo_path_t*> icons;
   cairo_surface_t* cover = nullptr;
 
   Raw() {
-    map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    ctx = pango_font_map_create_context(map);
-    cairo_font_options_t* o = cairo_font_options_create();
-    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(ctx, o);
-    cairo_font_options_destroy(o);
-    pango_cairo_context_set_resolution(ctx, 96);
     font = pango_font_description_from_string("Segoe UI");
     pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(scratch);
-    for (const IconDef& d : kIcons) {
-      cairo_new_path(cr);
-      for (const IconFigure& f : parseIconPath(d.path).figures) {
-        cairo_move_to(cr, f.startX, f.startY);
-        for (const IconSegment& g : f.segments)
-          g.curve ? cairo_curve_to(cr, g.x1, g.y1, g.x2, g.y2, g.x, g.y) : cairo_line_to(cr, g.x, g.y);
-        if (f.closed) cairo_close_path(cr);
-      }
-      icons.push_back(cairo_copy_path(cr));
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(scratch);
+    icons = bench::iconPaths();
     cover = cairo_image_surface_create_from_png(coverFile().c_str());
   }
   ~Raw() {
     for (cairo_path_t* p : icons) cairo_path_destroy(p);
     cairo_surface_destroy(cover);
     pango_font_description_free(font);
-    g_object_unref(ctx);
-    g_object_unref(map);
-  }
-
-  static void roundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
   }
 
   void draw(cairo_t* cr, const Scene& s, double dpi) {
@@ -160,10 +128,10 @@ struct Raw {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     for (const RectF& r : s.boxes) {
-      roundRect(cr, r.x, r.y, r.w, r.h, 8);
+      bench::roundRectPath(cr, r.x, r.y, r.w, r.h, 8);
       cairo_set_source_rgba(cr, 40 / 255.0, 60 / 255.0, 120 / 255.0, 0.6);
       cairo_fill(cr);
-      roundRect(cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1, 8);
+      bench::roundRectPath(cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1, 8);
       cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
       cairo_set_line_width(cr, 1);
       cairo_stroke(cr);
@@ -203,7 +171,7 @@ struct Raw {
     const RectF& c = s.cover;
     const double sc = std::max(c.w / 640.0, c.h / 480.0);
     cairo_save(cr);
-    roundRect(cr, c.x, c.y, c.w, c.h, 6);
+    bench::roundRectPath(cr, c.x, c.y, c.w, c.h, 6);
     cairo_clip(cr);
     cairo_translate(cr, c.x + (c.w - 640 * sc) / 2, c.y + (c.h - 480 * sc) / 2);
     cairo_scale(cr, sc, sc);

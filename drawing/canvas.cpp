@@ -70,6 +70,19 @@ CanvasTarget contextTarget(cairo_t* cr, int32_t width, int32_t height, float dpi
   return t;
 }
 
+CanvasTarget makeWindowTarget(int32_t width, int32_t height, float dpi) {
+  CanvasTarget t;
+  t.serial = nextTargetSerial();
+  t.width = std::max(1, width);
+  t.height = std::max(1, height);
+  t.dpi = finite(dpi) && dpi > 0 ? dpi : 96.0f;
+  return t;
+}
+
+bool targetOk(const CanvasTarget& target) {
+  return target.cr && cairo_status(target.cr.get()) == CAIRO_STATUS_SUCCESS;
+}
+
 Picture targetPixels(const CanvasTarget& target) {
   Picture p;
   cairo_surface_t* s = target.image.get();

@@ -42,6 +42,13 @@ CanvasTarget makeImageTarget(int32_t width, int32_t height, float dpi);
 // A target over a context someone else made (a window's paint); the target
 // keeps a reference to it.
 CanvasTarget contextTarget(cairo_t* cr, int32_t width, int32_t height, float dpi);
+// A window's target: a fresh serial, the window's size (each side at least
+// 1) and DPI (96 when not positive), and no context until a paint lends it
+// one (its cr), so every paint draws on one target with one serial.
+CanvasTarget makeWindowTarget(int32_t width, int32_t height, float dpi);
+// False when the target has no context or its context has failed (cairo's
+// error state: the frame is lost and the target must be made again).
+bool targetOk(const CanvasTarget& target);
 // The image target's pixels, premultiplied BGRA; empty for other targets.
 Picture targetPixels(const CanvasTarget& target);
 // Writes the image target as PNG (straight alpha) through path + ".tmp",
@@ -234,6 +241,10 @@ public:
   void setLayoutCache(bool on);
   size_t cachedLayoutCount() const { return layoutsNow_.size() + layoutsLast_.size(); }
 
+protected:
+  // The computed style of a key; the defaults when no sheet is set.
+  const css::Style& styleOf(std::string_view key) const;
+
 private:
   struct TextFormat {
     Ref<PangoFontDescription> font;
@@ -243,7 +254,6 @@ private:
     std::string key;
   };
 
-  const css::Style& styleOf(std::string_view key) const;
   const TextFormat* format(const css::Style& style, Align align, bool wrap, bool centre);
   TextLayout makeLayout(std::u16string_view text, const TextFormat& f, float maxWidth,
                         float maxHeight);

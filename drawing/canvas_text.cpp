@@ -253,7 +253,14 @@ void StyledCanvas::drawLayout(const TextLayout& layout, float x, float y, const 
   setSource(cr, color);
   pango_cairo_show_layout(cr, layout.pango());
   cairo_new_path(cr);
-  if (recorder) record(DrawKind::Layout, {x, y + layout.top_, layout.width(), layout.height()}, {}, color);
+  if (recorder) {
+    DrawOp op;
+    op.kind = DrawKind::Layout;
+    op.rect = {x, y + layout.top_, layout.width(), layout.height()};
+    op.color = color;
+    op.text = pango_layout_get_text(layout.pango());
+    recorder(op);
+  }
 }
 
 void StyledCanvas::setLayoutCache(bool on) {

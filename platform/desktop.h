@@ -46,6 +46,16 @@ struct DesktopWindow {
   bool cloaked = false;    // on another virtual desktop than the current one
 };
 
+// What presence detection reads in one go: the process of the active window
+// (_NET_ACTIVE_WINDOW's _NET_WM_PID, 0 when none), the time since the last
+// keyboard or pointer input (0 when unknown) and the client windows top
+// first with only their id, pid and title filled.
+struct DesktopPresence {
+  int32_t activePid = 0;
+  uint32_t idleMs = 0;
+  std::vector<DesktopWindow> windows;
+};
+
 struct Desktop {
   std::function<std::vector<DesktopMonitor>()> monitors;
   // Top of the stacking order first.
@@ -53,10 +63,13 @@ struct Desktop {
   // Base name of the process's executable; empty when unreadable.
   std::function<std::string(int32_t pid)> exeName;
   int32_t ownPid = 0;
+  std::function<DesktopPresence()> presence;
+  // Every running process, in the order the system lists them.
+  std::function<std::vector<int32_t>()> processes;
 };
 
-// The desktop of one display connection (none: no monitors, no windows),
-// processes from /proc, this process as the own one.
+// The desktop of one display connection (none: no monitors, no windows, no
+// active window, idle 0), processes from /proc, this process as the own one.
 Desktop desktopOn(std::shared_ptr<x11::Display> display);
 
 } // namespace vl

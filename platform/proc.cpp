@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 #include <system_error>
+
+#include <dirent.h>
+#include <unistd.h>
 
 namespace vl::proc {
 
@@ -24,29 +28,37 @@ bool parseId(std::string_view s, int32_t& out) {
 
 } // namespace
 
+// Presence walks every process every few seconds: plain readdir and
+// readlink into a stack buffer, no path objects per entry.
 std::vector<int32_t> processIds(const Root& root) {
   std::vector<int32_t> ids;
-  std::error_code ec;
-  fs::directory_iterator it(root.dir, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
+  DIR* d = opendir(root.dir.c_str());
+  if (d == nullptr) return ids;
+  while (const dirent* e = readdir(d)) {
     int32_t id = 0;
-    if (parseId(it->path().filename().native(), id)) ids.push_back(id);
+    if (parseId(e->d_name, id)) ids.push_back(id);
   }
+  closedir(d);
   std::sort(ids.begin(), ids.end());
   return ids;
 }
 
 std::string exeName(int32_t pid, const Root& root) {
   if (pid <= 0) return {};
-  std::error_code ec;
-  fs::path target = fs::read_symlink(root.dir / std::to_string(pid) / "exe", ec);
-  if (ec) return {};
-  std::string name = target.filename().string();
+  const std::string& dir = root.dir.native();
+  char path[4096];
+  const int n = std::snprintf(path, sizeof path, "%s/%d/exe", dir.c_str(), pid);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return {};
+  char target[4096];
+  const ssize_t len = readlink(path, target, sizeof target);
+  // A target that fills the buffer may have been cut: not trusted.
+  if (len <= 0 || static_cast<size_t>(len) >= sizeof target) return {};
+  std::string_view name(target, static_cast<size_t>(len));
+  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   constexpr std::string_view kDeleted = " (deleted)";
-  if (name.size() > kDeleted.size() &&
-      name.compare(name.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
-    name.resize(name.size() - kDeleted.size());
-  return name;
+  if (name.size() > kDeleted.size() && name.substr(name.size() - kDeleted.size()) == kDeleted)
+    name.remove_suffix(kDeleted.size());
+  return std::string(name);
 }
 
 int32_t parentId(int32_t pid, const Root& root) {

@@ -3,6 +3,7 @@
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
+#include <xcb/screensaver.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -94,19 +95,22 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
   xcb_prefetch_extension_data(c, &xcb_xfixes_id);
   xcb_prefetch_extension_data(c, &xcb_damage_id);
   xcb_prefetch_extension_data(c, &xcb_randr_id);
+  xcb_prefetch_extension_data(c, &xcb_screensaver_id);
   const bool hasShm = present(c, &xcb_shm_id), hasComposite = present(c, &xcb_composite_id),
              hasXFixes = present(c, &xcb_xfixes_id), hasDamage = present(c, &xcb_damage_id),
-             hasRandr = present(c, &xcb_randr_id);
+             hasRandr = present(c, &xcb_randr_id), hasSaver = present(c, &xcb_screensaver_id);
   xcb_shm_query_version_cookie_t shmC{};
   xcb_composite_query_version_cookie_t compC{};
   xcb_xfixes_query_version_cookie_t fixC{};
   xcb_damage_query_version_cookie_t dmgC{};
   xcb_randr_query_version_cookie_t rrC{};
+  xcb_screensaver_query_version_cookie_t saverC{};
   if (hasShm) shmC = xcb_shm_query_version(c);
   if (hasComposite) compC = xcb_composite_query_version(c, 0, 4);
   if (hasXFixes) fixC = xcb_xfixes_query_version(c, 5, 0);
   if (hasDamage) dmgC = xcb_damage_query_version(c, 1, 1);
   if (hasRandr) rrC = xcb_randr_query_version(c, 1, 6);
+  if (hasSaver) saverC = xcb_screensaver_query_version(c, 1, 1);
 
   const char* names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP",
                          "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_PID", "_NET_WM_NAME",
@@ -114,7 +118,7 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
                          "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
                          "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
                          "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_SPLASH",
-                         "_NET_WM_WINDOW_TYPE_NOTIFICATION"};
+                         "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_ACTIVE_WINDOW"};
   constexpr size_t kNames = sizeof(names) / sizeof(names[0]);
   xcb_intern_atom_cookie_t atomC[kNames];
   for (size_t i = 0; i < kNames; ++i)
@@ -139,6 +143,9 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
     Reply<xcb_randr_query_version_reply_t> r(xcb_randr_query_version_reply(c, rrC, nullptr));
     impl->randr15 = r && (r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 5));
   }
+  if (hasSaver)
+    impl->screenSaver = Reply<xcb_screensaver_query_version_reply_t>(
+                            xcb_screensaver_query_version_reply(c, saverC, nullptr)) != nullptr;
   xcb_atom_t atoms[kNames] = {};
   for (size_t i = 0; i < kNames; ++i) {
     Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, atomC[i], nullptr));
@@ -156,6 +163,7 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
   a.frameExtents = atoms[8];
   a.wmWindowType = atoms[9];
   for (size_t i = 0; i < 7; ++i) a.toolTypes[i] = atoms[10 + i];
+  a.activeWindow = atoms[17];
   if (xcb_connection_has_error(c)) return nullptr;
   return std::shared_ptr<Display>(new Display(std::move(impl)));
 }
@@ -166,6 +174,7 @@ bool Display::hasComposite() const { return impl_->composite; }
 bool Display::hasDamage() const { return impl_->damage; }
 bool Display::hasXFixes() const { return impl_->xfixes; }
 bool Display::hasMonitorList() const { return impl_->randr15; }
+bool Display::hasScreenSaver() const { return impl_->screenSaver; }
 uint32_t Display::root() const { return impl_->root; }
 DesktopRect Display::screen() const { return impl_->screen; }
 
@@ -258,6 +267,63 @@ std::vector<DesktopWindow> Display::clientWindows() {
     w.cloaked = !on.empty() && on[0] != 0xFFFFFFFFu && !current.empty() && on[0] != current[0];
     out.push_back(std::move(w));
   }
+  impl_->drainEvents();
+  return out;
+}
+
+namespace {
+
+int32_t pidOf(const Property& p) {
+  const auto v = values32(p);
+  return v.empty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(v[0], INT32_MAX));
+}
+
+} // namespace
+
+DesktopPresence Display::presence() {
+  xcb_connection_t* c = impl_->c;
+  const Atoms& a = impl_->atoms;
+  DesktopPresence out;
+  const auto stackC = askProperty(c, impl_->root, a.clientListStacking, 65536);
+  const auto activeC = askProperty(c, impl_->root, a.activeWindow, 1);
+  xcb_screensaver_query_info_cookie_t idleC{};
+  if (impl_->screenSaver) idleC = xcb_screensaver_query_info(c, impl_->root);
+  std::vector<uint32_t> ids = values32(property(c, stackC));
+  std::reverse(ids.begin(), ids.end()); // top first
+  const auto active = values32(property(c, activeC));
+  if (impl_->screenSaver) {
+    Reply<xcb_screensaver_query_info_reply_t> r(xcb_screensaver_query_info_reply(c, idleC, nullptr));
+    if (r) out.idleMs = r->ms_since_user_input;
+  }
+
+  struct Asked {
+    xcb_get_property_cookie_t pid, netName, name;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(ids.size());
+  for (uint32_t w : ids)
+    asked.push_back({askProperty(c, w, a.wmPid, 1), askProperty(c, w, a.wmName, 512),
+                     askProperty(c, w, XCB_ATOM_WM_NAME, 512)});
+  const uint32_t activeId = active.empty() ? 0 : active[0];
+  xcb_get_property_cookie_t activePidC{};
+  if (activeId != 0) activePidC = askProperty(c, activeId, a.wmPid, 1);
+
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const Property pid = property(c, asked[i].pid), netName = property(c, asked[i].netName),
+                   name = property(c, asked[i].name);
+    // A window gone since the list was written answers with errors only.
+    if (!pid && !netName && !name) continue;
+    DesktopWindow w;
+    w.id = ids[i];
+    w.pid = pidOf(pid);
+    w.title = bytes8(netName);
+    if (w.title.empty()) {
+      w.title = bytes8(name);
+      if (name && name->type != a.utf8String) w.title = latin1ToUtf8(w.title);
+    }
+    out.windows.push_back(std::move(w));
+  }
+  if (activeId != 0) out.activePid = pidOf(property(c, activePidC));
   impl_->drainEvents();
   return out;
 }

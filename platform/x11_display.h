@@ -47,12 +47,17 @@ public:
   bool hasDamage() const;  // with XFixes regions, which reading damage needs
   bool hasXFixes() const;
   bool hasMonitorList() const; // RandR 1.5
+  bool hasScreenSaver() const; // MIT-SCREEN-SAVER, for the idle time
 
   uint32_t root() const;
   DesktopRect screen() const;
 
   std::vector<DesktopMonitor> monitors();
   std::vector<DesktopWindow> clientWindows();
+  // The active window's process, the idle time (0 without
+  // MIT-SCREEN-SAVER) and the client windows' pids and titles, in two round
+  // trips.
+  DesktopPresence presence();
   WindowPlace place(uint32_t window);
   Cursor cursor();
 

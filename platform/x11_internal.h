@@ -20,7 +20,7 @@ using Reply = std::unique_ptr<T, FreeDrop>;
 struct Atoms {
   xcb_atom_t clientListStacking = 0, currentDesktop = 0, wmDesktop = 0, wmState = 0,
              wmStateHidden = 0, wmPid = 0, wmName = 0, utf8String = 0, frameExtents = 0,
-             wmWindowType = 0;
+             wmWindowType = 0, activeWindow = 0;
   xcb_atom_t toolTypes[7] = {};
 };
 
@@ -28,7 +28,8 @@ struct Display::Impl {
   xcb_connection_t* c = nullptr;
   xcb_window_t root = 0;
   DesktopRect screen;
-  bool shm = false, composite = false, damage = false, xfixes = false, randr15 = false;
+  bool shm = false, composite = false, damage = false, xfixes = false, randr15 = false,
+       screenSaver = false;
   // ZPixmap images of depths 24 and 32 come as 32-bit little-endian pixels.
   bool imageFormatOk = false;
   Atoms atoms;

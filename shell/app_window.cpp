@@ -41,6 +41,7 @@ bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
   port = std::move(windowPort);
   options = launch;
   publishChatOptions();
+  loadPresenceRules();
 
   // The text fields with their limits, empty.
   const auto& limits = kFieldMaxLengths();

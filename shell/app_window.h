@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "session/host_manager.h"
 #include "shell/launch_options.h"
+#include "shell/presence_detection.h"
 #include "shell/window_port.h"
 #include "transport/voice_packet.h"
 
@@ -34,6 +35,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -41,6 +44,12 @@
 #include <vector>
 
 namespace vl {
+
+class WinWatcher;
+// Defined with the presence routines, so this header needs no desktop types.
+struct WinWatcherDrop {
+  void operator()(WinWatcher* watcher) const;
+};
 
 // Tray menu commands.
 inline constexpr int kTrayOpen = 1001;
@@ -210,6 +219,10 @@ public:
   // Publishes the copies of options.name and options.sounds that the
   // session's receiving thread reads; called after every change of either.
   void publishChatOptions();
+  // Saves a secret ("houseKey", "joinCode") protected. One that cannot be
+  // protected is never written: the stored value stays and the profile
+  // error shows. True when saved.
+  bool saveProfileSecret(const std::string& key, const std::string& plain);
   std::string chatName() const;
   void nextDevice(bool capture, int step);
   void dragSlider();
@@ -218,6 +231,10 @@ public:
   void changeLook(const std::string& arg);
   Look randomLook();
   void onPresenceTick(bool force);
+  PresenceDetection detectPresence();
+  // The rules of rules.json and games.json, and the desktop they are
+  // matched on unless one was handed in.
+  void loadPresenceRules();
   void addGame(const std::string& name);
   void enterAway(const std::string& label);
   void leaveAway();
@@ -225,6 +242,8 @@ public:
   void toggleDndStatus();
   void toggleMute();
   void toggleDeaf();
+  // The own label and manual flag sent again with the voice flags as they are.
+  void resendFlags();
   void addSound(const std::filesystem::path& file, const std::string& name);
   void addPicture(const std::filesystem::path& file);
   void addBanner(const std::filesystem::path& file);
@@ -245,7 +264,13 @@ public:
   std::atomic<bool> windowUp{false}; // the window exists and takes wakes
   std::filesystem::path appIcon;
   bool trayAdded = false;
+  // Presence rules and the desktop they are matched on; made by create
+  // unless a test handed one in.
+  std::unique_ptr<WinWatcher, WinWatcherDrop> watcher;
   std::string foregroundProgram;
+  // Makes the own house's key, empty when the generator fails; unset, the
+  // system's generator (randomHouseKey).
+  std::function<std::string()> makeHouseKey;
   VoiceEngine voice;
   HostManager session;
   // Emptied by the shutdown, which so joins the picture downloads.

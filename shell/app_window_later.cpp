@@ -4,6 +4,8 @@
 // messages and the wake already call them where they belong.
 #include "shell/app_window.h"
 
+#include "model/text.h"
+
 namespace vl {
 
 void AppWindow::onKeyDown(int32_t) {}
@@ -11,12 +13,11 @@ bool AppWindow::onEditingKey(int32_t, bool, bool) { return false; }
 void AppWindow::setWalkKey(int32_t, bool) {}
 void AppWindow::onMouseMove(int, int) {}
 void AppWindow::onTyped() {}
-void AppWindow::setToast(const std::string&) {}
 void AppWindow::copyText(const std::u16string&) {}
 std::string AppWindow::wideToUtf8(const std::u16string&) { return {}; }
-void AppWindow::closeModal() {}
+void AppWindow::closeModal() { modal = ModalKind::None; }
 std::filesystem::path AppWindow::pickFile(const std::string&) { return {}; }
-std::string AppWindow::stemOf(const std::filesystem::path&) { return {}; }
+std::string AppWindow::stemOf(const std::filesystem::path& p) { return truncateUtf8(p.stem().string(), 32); }
 void AppWindow::onWorldClick(Vec2) {}
 void AppWindow::onRightClick(int, int) {}
 void AppWindow::useNearestProp() {}
@@ -52,31 +53,7 @@ void AppWindow::addBotReply() {}
 void AppWindow::saveBot() {}
 void AppWindow::openCard(const std::string&) {}
 void AppWindow::runCardAction(const std::string&) {}
-void AppWindow::startStep(int) {}
-bool AppWindow::makeRoom() { return true; }
-bool AppWindow::joinRoom(const std::string&) { return false; }
-void AppWindow::enterRoom(RoomRole) {}
-std::string AppWindow::inviteCode() { return {}; }
-void AppWindow::savePeers(const std::vector<std::string>&) {}
-void AppWindow::removePeer(int) {}
-void AppWindow::saveProfile() {}
-void AppWindow::toggleOption(const std::string&) {}
-void AppWindow::applyAudio() {}
-void AppWindow::applyTheme(const std::string&, const std::string&) {}
-void AppWindow::openSettings(int) {}
-void AppWindow::nextDevice(bool, int) {}
-void AppWindow::dragSlider() {}
-void AppWindow::dropSlider() {}
-bool AppWindow::captureKey(int32_t) { return false; }
 void AppWindow::changeLook(const std::string&) {}
 Look AppWindow::randomLook() { return Look{}; }
-void AppWindow::onPresenceTick(bool) {}
-void AppWindow::addGame(const std::string&) {}
-void AppWindow::enterAway(const std::string&) {}
-void AppWindow::leaveAway() {}
-void AppWindow::resumeAutoMode() {}
-void AppWindow::toggleDndStatus() {}
-void AppWindow::toggleMute() {}
-void AppWindow::toggleDeaf() {}
 
 } // namespace vl

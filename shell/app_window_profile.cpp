@@ -13,6 +13,16 @@ bool AppWindow::saveProfileField(const std::string& key, const JsonValue& value)
   return false;
 }
 
+bool AppWindow::saveProfileSecret(const std::string& key, const std::string& plain) {
+  const std::string sealed = protectText(plain);
+  if (sealed.empty() && !plain.empty()) {
+    // Never in the clear: the stored secret stays, this one lives for the run.
+    setToast("profile.json tiene un error: no se guardó el cambio");
+    return false;
+  }
+  return saveProfileField(key, JsonValue(sealed));
+}
+
 void AppWindow::setBanner(const std::string& banner) {
   options.banner = banner;
   {

@@ -96,16 +96,6 @@ void AppWindow::shareAction(const std::string& verb, int32_t value) {
   }
 }
 
-void AppWindow::saveShareOptions() {
-  JsonValue share;
-  share["height"] = options.share.height;
-  share["fps"] = options.share.fps;
-  share["text"] = options.share.text;
-  share["audio"] = options.share.audio;
-  share["hardware"] = options.share.hardware;
-  saveProfileField("share", share);
-}
-
 ScreenShare::Network AppWindow::shareNetwork() {
   HostManager& s = session;
   ScreenShare::Network n;

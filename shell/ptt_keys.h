@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vl {
@@ -34,5 +35,9 @@ inline constexpr int32_t kDefaultPttVk = 86; // V
 // A stored key name back to its code: one letter or digit (any case), a
 // named key (exact), "F1" to "F24", else the V key.
 int32_t pttKeyCode(std::string_view name);
+
+// A key code's stored name: a named key, the digit or capital letter
+// itself, "F1" to "F24"; "" for a key that cannot be the push-to-talk key.
+std::string pttKeyName(int32_t code);
 
 } // namespace vl

@@ -39,6 +39,19 @@ struct Rgba {
   int r = 0, g = 0, b = 0, a = 0;
 };
 
+// The straight colour of a pixel of premultiplied BGRA; clear outside.
+inline Rgba pixelAt(const Picture& p, int x, int y) {
+  Rgba c;
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return c;
+  const uint8_t* px = &p.bytes[(static_cast<size_t>(y) * p.width + x) * 4];
+  c.a = px[3];
+  if (c.a == 0) return c;
+  c.r = (px[2] * 255 + c.a / 2) / c.a;
+  c.g = (px[1] * 255 + c.a / 2) / c.a;
+  c.b = (px[0] * 255 + c.a / 2) / c.a;
+  return c;
+}
+
 inline std::filesystem::path sourceDir() { return VL_SOURCE_DIR; }
 
 class CanvasTest : public ::testing::Test {
@@ -70,18 +83,7 @@ protected:
     return snapshot_;
   }
 
-  Rgba at(int x, int y) {
-    const Picture& p = pixels();
-    Rgba c;
-    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return c;
-    const uint8_t* px = &p.bytes[(static_cast<size_t>(y) * p.width + x) * 4];
-    c.a = px[3];
-    if (c.a == 0) return c;
-    c.r = (px[2] * 255 + c.a / 2) / c.a;
-    c.g = (px[1] * 255 + c.a / 2) / c.a;
-    c.b = (px[0] * 255 + c.a / 2) / c.a;
-    return c;
-  }
+  Rgba at(int x, int y) { return pixelAt(pixels(), x, y); }
 
   std::vector<DrawOp> opsOf(DrawKind kind) const {
     std::vector<DrawOp> out;

@@ -263,5 +263,28 @@ TEST_F(CanvasTest, TargetsHaveTheirOwnSerialNumbers) {
   EXPECT_FALSE(c.image);
 }
 
+TEST_F(CanvasTest, AWindowTargetKeepsItsSerialWhilePaintsLendItContexts) {
+  CanvasTarget window = makeWindowTarget(0, -3, 0);
+  EXPECT_EQ(window.width, 1);
+  EXPECT_EQ(window.height, 1);
+  EXPECT_FLOAT_EQ(window.dpi, 96);
+  EXPECT_FALSE(targetOk(window)); // no paint yet
+  EXPECT_NE(makeWindowTarget(10, 10, 144).serial, window.serial);
+  const uint64_t serial = window.serial;
+  for (int paint = 0; paint < 2; ++paint) {
+    CanvasTarget surface = makeImageTarget(10, 10, 96);
+    window.cr = surface.cr;
+    ASSERT_TRUE(targetOk(window));
+    canvas.beginFrame(window);
+    canvas.fillRect({0, 0, 5, 10}, {1, 0, 0, 1});
+    canvas.endFrame();
+    window.cr = {};
+    const Picture p = targetPixels(surface);
+    EXPECT_EQ(p.bytes[2], 255);                // drawn through the lent context
+    EXPECT_EQ(p.bytes[(9 * 10 + 9) * 4 + 3], 0);
+    EXPECT_EQ(window.serial, serial);
+  }
+}
+
 } // namespace
 } // namespace vl::test

@@ -29,6 +29,13 @@ TEST(X11NoServer, NoDisplayMeansNothingAndNeverPressed) {
   const Desktop d = desktopOn(nullptr);
   EXPECT_TRUE(d.monitors().empty());
   EXPECT_TRUE(d.windows().empty());
+  const DesktopPresence p = d.presence();
+  EXPECT_EQ(p.activePid, 0);
+  EXPECT_EQ(p.idleMs, 0u);
+  EXPECT_TRUE(p.windows.empty());
+  // The processes still come from /proc: this one among them.
+  const auto ids = d.processes();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), d.ownPid), ids.end());
 }
 
 // Without Composite and MIT-SHM their pieces do not start, and since their
@@ -128,6 +135,56 @@ TEST_F(X11, ReadsTheClientWindowFacts) {
   EXPECT_TRUE(here.exists);
   EXPECT_EQ(here.depth, 24);
   EXPECT_EQ(here.rect.x, 10);
+}
+
+// The active window is the one the root's _NET_ACTIVE_WINDOW names; its
+// _NET_WM_PID is the foreground process. The windows come with their pids
+// and titles, top first.
+TEST_F(X11, PresenceReadsTheActiveProcessAndTheWindows) {
+  XWindows helper(display());
+  ASSERT_TRUE(helper.ok());
+  const uint32_t a = helper.create("x=0 y=0 w=50 h=50 title=Tema%20-%20Spotify pid=777");
+  const uint32_t b = helper.create("x=60 y=0 w=50 h=50 wmname=Ni\xF1o");
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(helper.stack({a, 0x7fffff, b}));
+  const Desktop d = desktopOn(x11::Display::open(display()));
+  const DesktopPresence p = d.presence();
+  ASSERT_EQ(p.windows.size(), 2u);
+  EXPECT_EQ(p.windows[0].id, b);
+  EXPECT_EQ(p.windows[0].pid, 0);
+  EXPECT_EQ(p.windows[0].title, "Ni\xC3\xB1o");
+  EXPECT_EQ(p.windows[1].id, a);
+  EXPECT_EQ(p.windows[1].pid, 777);
+  EXPECT_EQ(p.windows[1].title, "Tema - Spotify");
+  const struct {
+    std::string active;
+    int32_t pid;
+  } cases[] = {
+      {"0", 0},                      // nothing active
+      {std::to_string(a), 777},      //
+      {std::to_string(b), 0},        // a window without _NET_WM_PID
+      {std::to_string(0x7fffff), 0}, // a window that is gone
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(helper.command("active " + c.active), "ok");
+    EXPECT_EQ(d.presence().activePid, c.pid) << c.active;
+  }
+}
+
+// The idle time grows while nobody touches the display and starts again
+// from zero with any input, here XTEST's.
+TEST_F(X11, InputResetsTheIdleTime) {
+  auto display_ = x11::Display::open(display());
+  ASSERT_NE(display_, nullptr);
+  ASSERT_TRUE(display_->hasScreenSaver());
+  const Desktop d = desktopOn(display_);
+  ASSERT_EQ(test::runOnDisplay(display(), {"xdotool", "mousemove", "5", "5"}), 0);
+  const uint32_t start = d.presence().idleMs;
+  EXPECT_LT(start, 2000u);
+  ASSERT_TRUE(test::waitFor([&] { return d.presence().idleMs >= start + 300; }));
+  const uint32_t idle = d.presence().idleMs;
+  ASSERT_EQ(test::runOnDisplay(display(), {"xdotool", "mousemove", "40", "40"}), 0);
+  EXPECT_LT(d.presence().idleMs, idle);
 }
 
 TEST_F(X11, KeysAndButtonsHeldThroughXTestReadAsPressed) {

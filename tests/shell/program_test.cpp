@@ -162,6 +162,10 @@ public:
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
+    // Connections of an earlier smoke test may linger in TIME_WAIT on the
+    // port; they must not stop the holder from listening there.
+    const int one = 1;
+    if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     held_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
             listen(fd_, 16) == 0;
   }

@@ -60,7 +60,9 @@ TEST(SystemBusTest, LockSuspendAndTheBatteryReachTheWindow) {
   ASSERT_TRUE(w.pumpUntil([&] { return w.got.sleeps.size() == 2; }));
   EXPECT_EQ(w.got.sleeps, (std::vector<bool>{true, false}));
 
-  // Plugged in: the idle period is the ordinary one again.
+  // Plugged in: the idle period is the ordinary one again, once the
+  // activity of going away and back has aged.
+  clock.advance(1500);
   bus.call(kUpower, "/org/freedesktop/UPower", std::string(kMock) + "UpdateProperties",
            {"'org.freedesktop.UPower'", "{'OnBattery': <false>}"});
   ASSERT_TRUE(w.pumpUntil([&] { return w.port.acLine() == AcLine::Online; }));

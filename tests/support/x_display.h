@@ -39,7 +39,8 @@ int runOnDisplay(const std::string& display, const std::vector<std::string>& arg
 //                       -> "ok ID" once mapped and painted (values %XX-escaped)
 //   paint ID N | move ID X Y | resize ID W H | raise ID | lower ID |
 //   map ID | unmap ID | destroy ID | warp X Y | desktop D | stack ID...
-//   (bottom to top, as a window manager writes it) | sync
+//   (bottom to top, as a window manager writes it, into both client lists)
+//   | active ID (0: none) | sync
 // Each answer comes once the command, and the repaints of what it exposed,
 // are done on the server.
 class XWindows {

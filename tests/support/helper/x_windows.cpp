@@ -221,6 +221,14 @@ std::string run(const std::string& line) {
     while (in >> s) ids.push_back(static_cast<uint32_t>(std::strtoul(s.c_str(), nullptr, 0)));
     setProp(screen->root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32,
             static_cast<uint32_t>(ids.size()), ids.data());
+    setProp(screen->root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+            static_cast<uint32_t>(ids.size()), ids.data());
+  } else if (cmd == "active") {
+    // 0 clears it, as a window manager does when nothing has the focus.
+    std::string s;
+    in >> s;
+    const uint32_t w = static_cast<uint32_t>(std::strtoul(s.c_str(), nullptr, 0));
+    setProp(screen->root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &w);
   } else {
     return "error unknown command";
   }

@@ -1,0 +1,56 @@
+// The page "Voz y audio": stepping the devices, the level sliders (live on
+// every move, saved at the release) and taking the push-to-talk key.
+#include "shell/app_window.h"
+
+#include "model/text.h"
+#include "shell/ptt_keys.h"
+#include "shell/settings_values.h"
+
+namespace vl {
+
+void AppWindow::nextDevice(bool capture, int step) {
+  const std::vector<std::u16string> names = capture ? voice.inputDevices() : voice.outputDevices();
+  std::u16string& current = capture ? options.inputDevice : options.outputDevice;
+  current = stepDevice(names, current, step);
+  voice.inputDevice = options.inputDevice;
+  voice.outputDevice = options.outputDevice;
+  // A device that went away since it was listed opens the system's default.
+  if (voice.running) {
+    voice.stop();
+    voice.start();
+  }
+  saveProfileField(capture ? "inputDevice" : "outputDevice", vl::wideToUtf8(current));
+}
+
+void AppWindow::dragSlider() {
+  const std::string id = "slider:" + draggedSlider;
+  for (const HitArea& area : hits.actions) {
+    if (area.id != id) continue;
+    const float p = sliderPosition(mousePos.x, area.rect.x, area.rect.w);
+    setSlider(draggedSlider, p, options, cardUserId);
+    applyAudio();
+  }
+  if (port.invalidate) port.invalidate();
+}
+
+void AppWindow::dropSlider() {
+  if (draggedSlider.empty()) return;
+  // GTK ends its implicit pointer grab with the release itself.
+  for (const auto& [key, value] : sliderProfileValues(draggedSlider, options)) saveProfileField(key, value);
+  draggedSlider.clear();
+}
+
+bool AppWindow::captureKey(int32_t vk) {
+  if (!capturingPttKey) return false;
+  capturingPttKey = false;
+  const std::string name = pttKeyName(vk);
+  if (!name.empty()) {
+    options.pttKey = name;
+    options.pttVk = vk;
+    voice.pttKey.store(vk);
+    saveProfileField("pttKey", name);
+  }
+  return true; // the key is used up, named or not
+}
+
+} // namespace vl
