@@ -9,6 +9,7 @@
 #include "media/stream_packet.h"
 #include "model/json.h"
 #include "model/text.h"
+#include "transport/invite.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +516,46 @@ TEST(ShareInHouse, OpenStartAndStop) {
   EXPECT_TRUE(test::waitFor([&] { return a.user("aaaa").stream.empty(); }, kDeadline));
   std::lock_guard<std::mutex> lock(a.app.session.streamMutex);
   EXPECT_TRUE(a.app.session.streamTitle.empty());
+}
+
+// The share belongs to the house it was started in: the new house never
+// hears of it, since the session announces its stream again on arrival.
+TEST(ShareInHouse, JoiningAnotherHouseWhileSharingEndsTheShareFirst) {
+  test::ScopedEnv noDisplay("DISPLAY", ":4094");
+  TempDir xdg;
+  test::ScopedEnv keys("XDG_CONFIG_HOME", xdg.path().string()); // the joining code is kept sealed
+  test::House old(realClock(), test::noSound(), test::noSound(), {},
+                  [](AppLaunchOptions& o) { o.share.audio = false; });
+  ASSERT_TRUE(old.ok);
+  Member c;
+  const uint16_t otherPort = test::freeLoopbackPortRun(3);
+  ASSERT_TRUE(c.open("cccc", "Carla", otherPort));
+  ASSERT_TRUE(c.sees({"cccc"}));
+
+  AppWindow& b = old.b.app;
+  std::filesystem::create_directories(old.b.dir.path() / "config"); // where the new house is kept
+  b.pickedSource = kWindows[0];
+  b.shareAction("go", 0);
+  ASSERT_TRUE(b.screenShare.running);
+  ASSERT_TRUE(test::waitFor([&] { return old.a.user("bbbb").stream == "Juego"; }, kDeadline));
+
+  Invite invite;
+  invite.port = otherPort;
+  invite.key = c.app.session.houseKey();
+  invite.addresses = {"127.0.0.1"};
+  ASSERT_TRUE(b.joinRoom(invite.encode()));
+  EXPECT_FALSE(b.screenShare.running);
+  {
+    std::lock_guard<std::mutex> lock(b.session.streamMutex);
+    EXPECT_TRUE(b.session.streamTitle.empty());
+  }
+  EXPECT_EQ(old.b.toast(), "Dejaste de transmitir");
+  ASSERT_TRUE(c.sees({"cccc", "bbbb"}));
+  ASSERT_TRUE(old.b.sees({"cccc", "bbbb"}));
+  // Long enough for an announcement made on arrival to reach the new host.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(c.user("bbbb").stream.empty());
+  EXPECT_TRUE(test::waitFor([&] { return old.a.user("bbbb").stream.empty(); }, kDeadline));
 }
 
 } // namespace
