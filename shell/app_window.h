@@ -25,6 +25,8 @@
 #include "model/records.h"
 #include "model/user_state.h"
 #include "platform/clock.h"
+#include "platform/x11_keys.h"
+#include "screens/renderer.h"
 #include "session/host_manager.h"
 #include "shell/launch_options.h"
 #include "shell/presence_detection.h"
@@ -110,6 +112,8 @@ public:
   // --- window messages -------------------------------------------------
   void onDestroy();
   void onResize(int width, int height);
+  // The drawing surface went away: what was made for it goes too.
+  void onSurfaceLost();
   void onFocusOut();
   void onKeyUp(int32_t vk);
   void onChar(char16_t unit);
@@ -264,6 +268,7 @@ public:
   std::atomic<bool> windowUp{false}; // the window exists and takes wakes
   std::filesystem::path appIcon;
   bool trayAdded = false;
+  Renderer2D renderer;
   // Presence rules and the desktop they are matched on; made by create
   // unless a test handed one in.
   std::unique_ptr<WinWatcher, WinWatcherDrop> watcher;
@@ -271,6 +276,9 @@ public:
   // Makes the own house's key, empty when the generator fails; unset, the
   // system's generator (randomHouseKey).
   std::function<std::string()> makeHouseKey;
+  // The push-to-talk key's state on the display; made by create, and it
+  // outlives the voice engine that polls it.
+  std::shared_ptr<KeyState> pttKeys;
   VoiceEngine voice;
   HostManager session;
   // Emptied by the shutdown, which so joins the picture downloads.

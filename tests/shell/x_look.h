@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vl::test {
 
@@ -27,6 +28,9 @@ public:
   // the screen's top left, painted once the call returns; the window lives
   // as long as this connection. 0 when it could not be made.
   unsigned long showPicture(int width, int height, const uint8_t* bgra);
+  // Puts each named keysym (as X names them: "ntilde", "U1F600") on a key
+  // code nobody uses, so a typed character needs no remapping on the fly.
+  bool mapSpareKeys(const std::vector<std::string>& names);
 
 private:
   void* display_;
