@@ -24,6 +24,8 @@ void AppWindow::watch(const std::string& userId) {
   if (streamSize == StreamSize::Full) setFullScreen(false);
   watchedId = userId;
   streamSize = StreamSize::Docked;
+  // The last stream's last picture is never shown again.
+  renderer.setStreamFrame(0, 0, {});
   modal = ModalKind::None;
   if (userId.empty()) {
     session.sendSimple("STREAM_WATCH", "id", "");

@@ -119,7 +119,14 @@ TEST(Watch, StepsAndTheHostsViewers) {
   ASSERT_TRUE(h.ok);
   AppWindow& b = h.b.app;
   b.modal = ModalKind::Settings;
+  // A picture left from an earlier stream, already drawn.
+  b.renderer.setStreamFrame(2, 2, std::vector<uint8_t>(16, 0xff));
+  b.renderer.frameDirty = false;
   b.watch("aaaa");
+  EXPECT_EQ(b.renderer.frameWidth, 0);
+  EXPECT_EQ(b.renderer.frameHeight, 0);
+  EXPECT_TRUE(b.renderer.framePixels.empty());
+  EXPECT_TRUE(b.renderer.frameDirty);
   EXPECT_TRUE(b.viewer.running);
   EXPECT_EQ(b.viewer.ownerId.load(), h.a.app.session.sessionId.load());
   EXPECT_EQ(b.watchedId, "aaaa");
@@ -287,15 +294,22 @@ TEST(WatchOnXvfb, AShareAtSeven20WatchedAcknowledgedMendedAndStopped) {
   EXPECT_TRUE(test::waitFor([&] { return a.screenShare.currentStats().width == 0; }, kDeadline));
   EXPECT_TRUE(a.screenShare.running);
 
-  // Ana stops: Beto's next frame stops watching.
+  // Ana stops: Beto's next frame stops watching, and the picture his
+  // frames showed goes with it.
   b.watch("aaaa");
   ASSERT_TRUE(b.viewer.running);
+  EXPECT_TRUE(test::waitFor([&] {
+    b.buildModel();
+    return b.renderer.frameWidth == 1280 && !b.renderer.framePixels.empty();
+  }, kDeadline));
   a.shareAction("stop", 0);
   ASSERT_TRUE(test::waitFor([&] { return h.b.user("aaaa").stream.empty(); }, kDeadline));
   const RenderModel m = b.buildModel();
   EXPECT_EQ(m.watchedId, "");
   EXPECT_EQ(b.watchedId, "");
   EXPECT_FALSE(b.viewer.running);
+  EXPECT_EQ(b.renderer.frameWidth, 0);
+  EXPECT_TRUE(b.renderer.framePixels.empty());
   {
     std::lock_guard<std::mutex> lock(b.session.callbacksMutex);
     b.session.onStreamPacket = [&b](const std::vector<uint8_t>& p) { b.onStreamPacket(p); };
