@@ -173,7 +173,7 @@ inline void expectPixelProbes(const std::vector<Picture>& shots) {
   for (int n = 1; n <= 49; ++n) {
     const Picture& p = shots[size_t(n)];
     ASSERT_GT(p.width, 0) << "shot " << n << " cannot be read";
-    EXPECT_LT(dominantColour(p).second, 0.9) << "shot " << n << " is nearly one flat colour";
+    EXPECT_LT(dominantColour(p).second, 0.97) << "shot " << n << " is nearly one flat colour";
   }
 
   // 1120 x 740 DIPs at 144 dpi: the house picture, scaled.

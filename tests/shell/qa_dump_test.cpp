@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,18 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 2026-03-14 18:30 UTC, and a monotonic reading well past the fixture's
-// 150 and 400 ms emote ages.
-constexpr int64_t kUnixNow = 1'773'513'000'000;
-constexpr int64_t kSteadyNow = 90'000'000;
-
-Clock frozenClock() {
-  Clock c = realClock();
-  c.unixMs = [] { return kUnixNow; };
-  c.monotonicMs = [] { return kSteadyNow; };
-  c.monotonicUs = [] { return kSteadyNow * 1000; };
-  return c;
-}
+// The screen tests' instant (2026-01-15 12:00 UTC and their monotonic
+// reading), so the dump's pictures compare with their goldens.
+constexpr int64_t kMidday = 1'768'478'400'000;
+constexpr int64_t kSteady = 1'000'000;
 
 // Where config/ and assets/ are: beside the velmora program.
 fs::path programHome() { return fs::path(VL_VELMORA_EXE).parent_path(); }
@@ -53,8 +47,10 @@ struct DumpRun {
 
 DumpRun dumpInto(const fs::path& folder, QaDumpSeam seam = {}) {
   setenv("TZ", "UTC", 1);
+  tzset();
   DumpRun run;
-  seam.clock = frozenClock();
+  ManualClock frozen(kSteady, kMidday);
+  seam.clock = frozen.clock();
   seam.home = programHome();
   Recorded* seen = &run.seen;
   seam.shot = [seen](const QaShot& s) {
