@@ -369,22 +369,22 @@ void StyledCanvas::drawBitmap(const Bitmap& bitmap, const RectF& dest, float opa
   record(DrawKind::Bitmap, dest, {}, {1, 1, 1, opacity});
 }
 
-void StyledCanvas::fillRoundRectWithBitmap(const RectF& rect, float radius, const Bitmap& bitmap,
+bool StyledCanvas::fillRoundRectWithBitmap(const RectF& rect, float radius, const Bitmap& bitmap,
                                            float opacity) {
   if (!drawable() || bitmap.empty() || !finiteRect(rect) || !finite(radius) || !finite(opacity) ||
       rect.w <= 0 || rect.h <= 0 || opacity <= 0)
-    return;
+    return false;
   cairo_t* cr = target_->cr.get();
   const double s = std::max(double(rect.w) / bitmap.width(), double(rect.h) / bitmap.height());
   const double dw = bitmap.width() * s, dh = bitmap.height() * s;
   const double ox = rect.x + (rect.w - dw) / 2, oy = rect.y + (rect.h - dh) / 2;
   Ref<cairo_pattern_t> pattern(cairo_pattern_create_for_surface(bitmap.surface()));
-  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return;
+  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return false;
   cairo_matrix_t m;
   cairo_matrix_init_scale(&m, 1 / s, 1 / s);
   cairo_matrix_translate(&m, -ox, -oy);
   cairo_pattern_set_matrix(pattern.get(), &m);
-  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return;
+  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return false;
   cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
   cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
   cairo_save(cr);
@@ -394,6 +394,7 @@ void StyledCanvas::fillRoundRectWithBitmap(const RectF& rect, float radius, cons
   cairo_paint_with_alpha(cr, opacity);
   cairo_restore(cr);
   record(DrawKind::PictureRoundRect, rect, {}, {1, 1, 1, opacity});
+  return true;
 }
 
 Transform StyledCanvas::saveTransform() const {

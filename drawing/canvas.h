@@ -188,8 +188,10 @@ public:
   // dest.
   void drawBitmap(const Bitmap& bitmap, const RectF& dest, float opacity, Filter filter,
                   const RectF* source = nullptr);
-  // A rounded rect covered by the bitmap (scaled to cover, centred).
-  void fillRoundRectWithBitmap(const RectF& rect, float radius, const Bitmap& bitmap,
+  // A rounded rect covered by the bitmap (scaled to cover, centred, edges
+  // padded, bilinear). False when nothing was painted (no brush could be
+  // made), so a caller can paint something else instead.
+  bool fillRoundRectWithBitmap(const RectF& rect, float radius, const Bitmap& bitmap,
                                float opacity);
 
   // Transforms: each new operation applies before the current transform.

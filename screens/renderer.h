@@ -226,6 +226,17 @@ private:
   bool hovered(const RenderModel& model, std::string_view id) const {
     return !id.empty() && model.hoverId == id;
   }
+
+  // Settings pages and the start wizard: rows they share.
+  void deviceRow(const RenderModel& model, UiHitAreas& areas, std::u16string_view title,
+                 std::string_view name, float x, float y, float width, std::u16string_view device);
+  void volumeRow(UiHitAreas& areas, std::u16string_view title, std::string_view name, float x, float y,
+                 float width, float value, float maximum);
+  void shareToggles(const RenderModel& model, UiHitAreas& areas, float x, float gameY, float musicY,
+                    float width);
+  void choiceCard(const RenderModel& model, UiHitAreas& areas, std::string_view id, const RectF& card,
+                  std::string_view iconName, std::u16string_view title, std::u16string_view subtitle,
+                  bool selected);
 };
 
 } // namespace vl
