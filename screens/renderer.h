@@ -187,6 +187,9 @@ public:
   void drawPosterEditor(const RenderModel& model, float W, float H, UiHitAreas& areas);
   void drawAddItem(const RenderModel& model, SpritePack& pack, float W, float H, UiHitAreas& areas);
   void drawCard(const RenderModel& model, SpritePack& pack, float W, float H, UiHitAreas& areas);
+  // The short label of a gesture button ("Mate", "Los cinco", ...); empty
+  // outside 0..5.
+  static std::u16string shortGesture(int32_t index);
 
   // Settings dialog and its pages.
   void drawSettings(const RenderModel& model, SpritePack& pack, float W, float H, UiHitAreas& areas);

@@ -53,6 +53,10 @@ bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
   themes->folder = std::filesystem::path(options.rulesPath).parent_path();
   themes->load(options.theme, options.backgroundUrl);
   themes->images.setReady([this] { wakeUiThread(); });
+  renderer.clock = clock;
+  renderer.sheet = &themes->sheet;
+  renderer.imageResolver = [this](std::string_view text) { return resolveImage(std::string(text)); };
+  renderer.pictureResolver = [this](std::string_view hash) { return resolvePicture(std::string(hash)); };
 
   localAddresses = HostManager::getLocalIpAddresses();
 
@@ -65,6 +69,16 @@ bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
   spec.iconPath = appIcon.string();
   if (!port.create || !port.create(spec)) return false;
   windowUp = true;
+  // The window's client size comes with its first allocation; until then
+  // the target is made at the size asked for.
+  const auto windowMetrics = [this, spec] {
+    const int d = port.dpi ? port.dpi() : 96;
+    const float scale = static_cast<float>(d > 0 ? d : 96) / 96.0f;
+    const int w = clientWidth > 0 ? clientWidth : static_cast<int>(static_cast<float>(spec.widthDip) * scale);
+    const int h = clientHeight > 0 ? clientHeight : static_cast<int>(static_cast<float>(spec.heightDip) * scale);
+    return WindowMetrics{w, h, static_cast<float>(d > 0 ? d : 96)};
+  };
+  if (!renderer.init(windowMetrics)) return false;
 
   applyAudio();
   voice.setDevices(options.inputDevice, options.outputDevice);
@@ -135,6 +149,7 @@ WindowEvents AppWindow::events() {
   WindowEvents e;
   e.destroy = [this] { onDestroy(); };
   e.resize = [this](int w, int h) { onResize(w, h); };
+  e.surfaceLost = [this] { onSurfaceLost(); };
   e.focusOut = [this] { onFocusOut(); };
   e.paint = [this](void* cr, int w, int h) { return onPaint(cr, w, h); };
   e.keyDown = [this](int32_t vk) { onKeyDown(vk); };
@@ -196,6 +211,7 @@ void AppWindow::onDestroy() {
   viewer.stop();
   voice.stop();
   session.stop();
+  renderer.sheet = nullptr;
   themes.reset();
 }
 

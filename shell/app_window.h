@@ -25,6 +25,7 @@
 #include "model/records.h"
 #include "model/user_state.h"
 #include "platform/clock.h"
+#include "screens/renderer.h"
 #include "session/host_manager.h"
 #include "shell/launch_options.h"
 #include "shell/presence_detection.h"
@@ -110,6 +111,8 @@ public:
   // --- window messages -------------------------------------------------
   void onDestroy();
   void onResize(int width, int height);
+  // The drawing surface went away: what was made for it goes too.
+  void onSurfaceLost();
   void onFocusOut();
   void onKeyUp(int32_t vk);
   void onChar(char16_t unit);
@@ -264,6 +267,7 @@ public:
   std::atomic<bool> windowUp{false}; // the window exists and takes wakes
   std::filesystem::path appIcon;
   bool trayAdded = false;
+  Renderer2D renderer;
   // Presence rules and the desktop they are matched on; made by create
   // unless a test handed one in.
   std::unique_ptr<WinWatcher, WinWatcherDrop> watcher;

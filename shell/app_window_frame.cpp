@@ -339,8 +339,18 @@ RenderModel AppWindow::buildModel() {
       m.watchedId = watchedId;
       m.streamSize = streamSize;
     }
-    // The newest decoded picture goes to the renderer's stream frame once
-    // there is a renderer; the sound follows the volume setting.
+    it = m.house.users.find(watchedId);
+    if (it != m.house.users.end() && !it->second.stream.empty()) {
+      // The newest decoded picture, moved (never copied) to the renderer.
+      Picture newest;
+      {
+        std::lock_guard<std::mutex> lock(viewer.mutex);
+        if (!viewer.picture.bytes.empty()) newest = std::move(viewer.picture);
+        viewer.picture = Picture{};
+      }
+      if (!newest.bytes.empty())
+        renderer.setStreamFrame(newest.width, newest.height, std::move(newest.bytes));
+    }
     if (voice.deafened) {
       viewer.volume = 0;
       viewer.speaker.volume = 0;
@@ -367,10 +377,21 @@ bool AppWindow::onPaint(void* cairoContext, int width, int height) {
   return ok;
 }
 
-bool AppWindow::drawFrame(const RenderModel&, void*, int, int, float, UiHitAreas&) {
-  // The interface renderer draws here once it exists; until then the frame
-  // stays empty and nothing is clickable.
-  return true;
+bool AppWindow::drawFrame(const RenderModel& model, void* cairoContext, int width, int height,
+                          float scale, UiHitAreas& frameHits) {
+  if (!cairoContext || !renderer.ensureDeviceResources()) return true; // nothing drawn
+  CanvasTarget& target = *renderer.windowTarget;
+  if (target.width != width || target.height != height) renderer.resizeWindowTarget(width, height);
+  // The paint lends its context for this frame only.
+  auto* cr = static_cast<cairo_t*>(cairoContext);
+  gfx::retain(cr);
+  target.cr = Ref<cairo_t>(cr);
+  renderer.drawScene(target, renderer.sprites, model, static_cast<float>(width) / scale,
+                     static_cast<float>(height) / scale, frameHits);
+  const bool ok = targetOk(target);
+  target.cr = {};
+  if (!ok) renderer.discardDeviceResources();
+  return ok;
 }
 
 } // namespace vl

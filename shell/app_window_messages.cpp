@@ -31,7 +31,10 @@ void AppWindow::onResize(int width, int height) {
   if (width <= 0 || height <= 0) return;
   clientWidth = width;
   clientHeight = height;
+  renderer.resizeWindowTarget(width, height);
 }
+
+void AppWindow::onSurfaceLost() { renderer.discardDeviceResources(); }
 
 void AppWindow::onFocusOut() {
   walkKeys = {};
@@ -178,8 +181,9 @@ void AppWindow::onMouseWheel(int d) {
 }
 
 void AppWindow::onDpiChanged(int) {
-  // The window layer resized the window; the next paint lays out at the new
-  // scale.
+  // The target is made again at the new DPI by the next paint; the window
+  // layer resizes the window.
+  renderer.discardDeviceResources();
   if (port.invalidate) port.invalidate();
 }
 

@@ -59,8 +59,11 @@ void AppWindow::applyAudio() {
 }
 
 void AppWindow::applyTheme(const std::string& theme, const std::string& backgroundUrl) {
-  if (themes) themes->load(theme, backgroundUrl);
-  // The paint draws with the store's sheet, so the next frame has it.
+  if (themes) {
+    themes->load(theme, backgroundUrl);
+    // The renderer draws with the store's sheet, rebuilt by the load.
+    renderer.sheet = &themes->sheet;
+  }
   if (port.invalidate) port.invalidate();
   saveProfileField("theme", theme);
   saveProfileField("backgroundUrl", backgroundUrl);

@@ -10,6 +10,7 @@
 #include "platform/net.h"
 #include "tests/support/http_server.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -840,6 +841,48 @@ TEST(AppWindowPaint, AWatchedStreamTakesItsVolumeAndDecoderState) {
   EXPECT_FLOAT_EQ(w.app.viewer.speaker.volume, 0.0f);
   EXPECT_TRUE(m.noVideoDecoder);
   EXPECT_EQ(m.watchedId, "ana");
+}
+
+TEST(AppWindowPaint, TheWindowTargetFollowsTheSurfaceAndIsMadeAgainAfterAFailedFrame) {
+  OfflineWindow w;
+  w.app.wizardOn = false;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 740);
+  cairo_t* good = cairo_create(surface);
+  cairo_t* failed = cairo_create(surface);
+  cairo_restore(failed); // a restore without a save: the context's error state
+  ASSERT_NE(cairo_status(failed), CAIRO_STATUS_SUCCESS);
+
+  EXPECT_TRUE(w.app.onPaint(good, 1120, 740));
+  ASSERT_TRUE(w.app.renderer.windowTarget);
+  EXPECT_FALSE(w.app.renderer.windowTarget->cr); // the context is only lent
+  EXPECT_FALSE(w.app.hits.actions.empty());
+  const uint64_t first = w.app.renderer.windowTarget->serial;
+
+  // A frame lost in a failed context drops the target; the next paint
+  // makes a new one.
+  EXPECT_FALSE(w.app.onPaint(failed, 1120, 740));
+  EXPECT_FALSE(w.app.renderer.windowTarget);
+  EXPECT_TRUE(w.app.onPaint(good, 1120, 740));
+  ASSERT_TRUE(w.app.renderer.windowTarget);
+  EXPECT_NE(w.app.renderer.windowTarget->serial, first);
+
+  w.app.onResize(800, 600);
+  EXPECT_EQ(w.app.renderer.windowTarget->width, 800);
+  EXPECT_EQ(w.app.renderer.windowTarget->height, 600);
+  // Unrealized, or at a new DPI: made again by the next paint.
+  w.app.onSurfaceLost();
+  EXPECT_FALSE(w.app.renderer.windowTarget);
+  EXPECT_TRUE(w.app.onPaint(good, 1120, 740));
+  EXPECT_EQ(w.app.renderer.windowTarget->width, 1120);
+  w.app.onDpiChanged(144);
+  EXPECT_FALSE(w.app.renderer.windowTarget);
+  w.fake.dpi = 144;
+  EXPECT_TRUE(w.app.onPaint(good, 1120, 740));
+  EXPECT_FLOAT_EQ(w.app.renderer.windowTarget->dpi, 144);
+
+  cairo_destroy(failed);
+  cairo_destroy(good);
+  cairo_surface_destroy(surface);
 }
 
 TEST(AppWindowPaint, AModalChangeClearsTheHover) {

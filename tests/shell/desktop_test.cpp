@@ -132,7 +132,9 @@ TEST_F(DesktopTest, KeysCharactersButtonsAndTheWheelAsTheWindowCodes) {
   LiveWindow w;
   ASSERT_TRUE(w.open(quietOptions("Ana"), true));
   ASSERT_TRUE(w.pumpUntil([&] { return w.mapped(); }));
-  // No window manager: the keyboard follows the pointer.
+  // No window manager: the keyboard follows the pointer. The two keys the
+  // keyboard map lacks get key codes of their own first.
+  ASSERT_TRUE(w.look.mapSpareKeys({"ntilde", "U1F600"}));
   ASSERT_EQ(w.runTool({"xdotool", "mousemove", "300", "300"}), 0);
   w.pumpFor(milliseconds(50));
 
@@ -153,8 +155,8 @@ TEST_F(DesktopTest, KeysCharactersButtonsAndTheWheelAsTheWindowCodes) {
       {{"key", "Escape"}, {27}, u""},
       {{"key", "F5"}, {116}, u""},
       {{"key", "Left"}, {37}, u""},
-      {{"type", "\xC3\xB1"}, {}, u"\u00F1"},
-      {{"type", "\xF0\x9F\x98\x80"}, {}, u"\U0001F600"},
+      {{"key", "ntilde"}, {}, u"\u00F1"},
+      {{"key", "U1F600"}, {}, u"\U0001F600"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool[1]);
@@ -243,6 +245,43 @@ TEST_F(DesktopTest, ClosingJoinsEveryWorkerAndDropsAWakeStillQueued) {
   }
   net::Socket again = net::listenTcp("127.0.0.1", port);
   EXPECT_TRUE(again.valid());
+}
+
+TEST_F(DesktopTest, APaintedFramesHitAreasAreTheRenderersForTheSameModel) {
+  LiveWindow w;
+  ASSERT_TRUE(w.open(quietOptions("Ana"), /*holdFrameTimer=*/true));
+  w.app.wizardOn = false;
+  w.app.focus = Field::None;
+  {
+    std::lock_guard<std::mutex> lock(w.app.session.stateMutex);
+    UserState& u = w.app.session.replica.users["u-Ana"];
+    const Vec2 spot = w.app.session.replica.freeSpot(3, "u-Ana");
+    u.x = u.drawX = spot.x;
+    u.y = u.drawY = spot.y;
+    u.drawValid = true;
+  }
+  ASSERT_TRUE(w.pumpUntil([&] { return w.mapped() && w.app.clientWidth == 1120 && w.paints > 0; }));
+  const int before = w.paints;
+  w.port.invalidate();
+  ASSERT_TRUE(w.pumpUntil([&] { return w.paints > before; }));
+  const UiHitAreas painted = w.app.hits;
+
+  UiHitAreas offscreen;
+  const CanvasTarget shot =
+      w.app.renderer.renderFrame(w.app.buildModel(), w.app.clientWidth, w.app.clientHeight, 96, offscreen);
+  ASSERT_TRUE(shot.valid());
+  ASSERT_FALSE(painted.actions.empty());
+  ASSERT_EQ(painted.actions.size(), offscreen.actions.size());
+  for (size_t i = 0; i < painted.actions.size(); ++i) {
+    SCOPED_TRACE(painted.actions[i].id);
+    EXPECT_EQ(painted.actions[i].id, offscreen.actions[i].id);
+    EXPECT_EQ(painted.actions[i].rect, offscreen.actions[i].rect);
+  }
+  EXPECT_EQ(painted.worldRect, offscreen.worldRect);
+  EXPECT_FLOAT_EQ(painted.worldScale, offscreen.worldScale);
+  ASSERT_EQ(painted.avatars.size(), 1u);
+  EXPECT_EQ(offscreen.avatars.size(), 1u);
+  EXPECT_EQ(painted.props.size(), offscreen.props.size());
 }
 
 TEST_F(DesktopTest, InterruptAndTerminateCloseTheWindow) {

@@ -160,14 +160,15 @@ class PortHolder {
 public:
   explicit PortHolder(uint16_t port) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The smoke test before this one leaves the port in TIME_WAIT; that
+    // must not keep this holder from listening (the program's own listener
+    // is still refused).
+    const int one = 1;
+    if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
-    // Connections of an earlier smoke test may linger in TIME_WAIT on the
-    // port; they must not stop the holder from listening there.
-    const int one = 1;
-    if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     held_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
             listen(fd_, 16) == 0;
   }

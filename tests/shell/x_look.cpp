@@ -74,4 +74,29 @@ bool XLook::grabHotkey(uint32_t keysym) {
   return code != 0 && !refused;
 }
 
+bool XLook::mapSpareKeys(const std::vector<std::string>& names) {
+  if (!display_) return false;
+  Display* d = dpy(display_);
+  int low = 0, high = 0;
+  XDisplayKeycodes(d, &low, &high);
+  int per = 0;
+  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &per);
+  if (!map) return false;
+  size_t next = 0;
+  bool ok = true;
+  for (int code = high; code >= low && next < names.size(); --code) {
+    bool unused = true;
+    for (int i = 0; i < per; ++i) unused = unused && map[(code - low) * per + i] == NoSymbol;
+    if (!unused) continue;
+    KeySym sym = XStringToKeysym(names[next].c_str());
+    ok = ok && sym != NoSymbol;
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(d, code, 2, both, 1);
+    ++next;
+  }
+  XFree(map);
+  XSync(d, False);
+  return ok && next == names.size();
+}
+
 } // namespace vl::test

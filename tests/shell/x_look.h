@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vl::test {
 
@@ -23,6 +24,9 @@ public:
   // Grabs Ctrl+Shift and the key on the root window with every lock state,
   // as another program holding a hotkey does; false when X refused.
   bool grabHotkey(uint32_t keysym);
+  // Puts each named keysym (as X names them: "ntilde", "U1F600") on a key
+  // code nobody uses, so a typed character needs no remapping on the fly.
+  bool mapSpareKeys(const std::vector<std::string>& names);
 
 private:
   void* display_;
