@@ -67,9 +67,11 @@ DumpRun dumpInto(const fs::path& folder, QaDumpSeam seam = {}) {
   return run;
 }
 
+// The last area with the id: the one on top (the rail's "settings:0" lies
+// under the dialog's tab).
 const HitArea* action(const UiHitAreas& a, std::string_view id) {
-  for (const HitArea& h : a.actions)
-    if (h.id == id) return &h;
+  for (auto it = a.actions.rbegin(); it != a.actions.rend(); ++it)
+    if (it->id == id) return &*it;
   return nullptr;
 }
 
