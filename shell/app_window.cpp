@@ -81,6 +81,10 @@ bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
   if (!renderer.init(windowMetrics)) return false;
 
   applyAudio();
+  // The voice engine polls the push-to-talk key on its own thread; the key
+  // state keeps its own display connection for that.
+  pttKeys = std::make_shared<KeyState>();
+  voice.setKeyState([keys = pttKeys](int32_t vk) { return keys->pressed(vk); });
   voice.setDevices(options.inputDevice, options.outputDevice);
   {
     std::lock_guard<std::mutex> lock(voice.sendMutex);

@@ -25,6 +25,7 @@
 #include "model/records.h"
 #include "model/user_state.h"
 #include "platform/clock.h"
+#include "platform/x11_keys.h"
 #include "screens/renderer.h"
 #include "session/host_manager.h"
 #include "shell/launch_options.h"
@@ -275,6 +276,9 @@ public:
   // Makes the own house's key, empty when the generator fails; unset, the
   // system's generator (randomHouseKey).
   std::function<std::string()> makeHouseKey;
+  // The push-to-talk key's state on the display; made by create, and it
+  // outlives the voice engine that polls it.
+  std::shared_ptr<KeyState> pttKeys;
   VoiceEngine voice;
   HostManager session;
   // Emptied by the shutdown, which so joins the picture downloads.

@@ -210,6 +210,26 @@ TEST_F(DesktopTest, CtrlShiftMBringsBackTheWindowFromTheTray) {
   EXPECT_EQ(w.app.frameIntervalMs, 33);
 }
 
+TEST_F(DesktopTest, ThePushToTalkKeyIsReadFromTheDisplay) {
+  LiveWindow w;
+  ASSERT_TRUE(w.open(quietOptions("Ana")));
+  ASSERT_TRUE(w.pumpUntil([&] { return w.mapped(); }));
+  const auto held = [&](int32_t vk) {
+    std::function<bool(int32_t)> f;
+    {
+      std::lock_guard<std::mutex> lock(w.app.voice.sendMutex);
+      f = w.app.voice.keyState;
+    }
+    return f && f(vk);
+  };
+  EXPECT_FALSE(held(86));
+  ASSERT_EQ(w.runTool({"xdotool", "keydown", "v"}), 0);
+  EXPECT_TRUE(w.pumpUntil([&] { return held(86); }));
+  EXPECT_FALSE(held(66));
+  ASSERT_EQ(w.runTool({"xdotool", "keyup", "v"}), 0);
+  EXPECT_TRUE(w.pumpUntil([&] { return !held(86); }));
+}
+
 TEST_F(DesktopTest, AHotkeyHeldByAnotherProgramCostsOnlyThatHotkey) {
   XLook other;
   ASSERT_TRUE(other.grabHotkey('m'));
