@@ -247,6 +247,15 @@ TEST(QaDumpTest, ScreensPassTheirProbesAndGoldens) {
     SCOPED_TRACE("goldens");
     expectGolden(out / shotFileName(1), "qa_house.png", true);
     expectGolden(out / shotFileName(43), "qa_theme_neon.png", true);
+    // The screen tests keep goldens of these from the same fixture and
+    // model.
+    static constexpr struct {
+      int shot;
+      const char* golden;
+    } kShared[] = {{3, "screens_decorate_96.png"}, {5, "screens_chat.png"},
+                   {8, "screens_settings_0.png"},  {9, "screens_settings_1.png"},
+                   {19, "screens_start_3.png"},    {35, "screens_match_globazos.png"}};
+    for (const auto& g : kShared) expectGolden(out / shotFileName(g.shot), g.golden, false);
   }
   if (std::getenv("VL_UPDATE_GOLDENS")) GTEST_SKIP() << "goldens written";
 }
