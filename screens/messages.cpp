@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vl {
@@ -55,6 +56,38 @@ bool pointsAt(const std::string& hoverId, uint64_t id) {
   if (id == 0 || hoverId.compare(0, 3, "msg") != 0) return false;
   const size_t colon = hoverId.find(':');
   return colon != std::string::npos && hoverId.compare(colon + 1, std::string::npos, std::to_string(id)) == 0;
+}
+
+// A span's colour, and its underline (a link of a message with an id).
+struct Decoration {
+  size_t start = 0;
+  size_t length = 0;
+  css::Color color;
+  bool underline = false;
+};
+
+template <typename T> void appendBytes(std::string& out, const T& v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Everything a message's layout is made from.
+std::string layoutKey(const std::string& format, float width, std::u16string_view text,
+                      const std::vector<Decoration>& marks) {
+  std::string key = format;
+  key += '\x1f';
+  appendBytes(key, width);
+  appendBytes(key, text.size());
+  key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+  for (const Decoration& d : marks) {
+    appendBytes(key, d.start);
+    appendBytes(key, d.length);
+    appendBytes(key, d.color.r);
+    appendBytes(key, d.color.g);
+    appendBytes(key, d.color.b);
+    appendBytes(key, d.color.a);
+    key += d.underline ? 'u' : '-';
+  }
+  return key;
 }
 
 } // namespace
@@ -106,13 +139,62 @@ void Renderer2D::drawMessages(const RenderModel& model, SpritePack& pack, const 
   float y = B - 10 + model.chatScroll;
   float content = 20;
   const css::Style& dayStyle = styleOf(".chat .day");
+  // Layouts of the last frame, taken over by this one where a message is
+  // laid out the same way again; what this frame does not use is dropped.
+  std::unordered_map<std::string, TextLayout> last = std::move(messageLayouts);
+  messageLayouts.clear();
+  const float wrapWidth = r.w - 96;
   for (size_t i = n; i-- > 0;) {
     const ChatMessage& msg = *list[i];
     std::string base = ".chat .message";
     if (msg.id != 0 && msg.id == model.editingId) base += ".editing";
     const std::u16string body = utf8ToWide(msg.text);
-    TextLayout laid = layout(body, styleOf(base), r.w - 96, 4000, Align::Left, true, false);
-    if (laid.empty()) continue;
+
+    // Spans and state first: the colours and underlines are part of the
+    // layout a message keeps between frames.
+    const std::vector<TextSpan> spans = findSpans(body, names);
+    bool mentioned = false;
+    if (msg.authorId != model.myId)
+      for (const TextSpan& sp : spans) {
+        if (!sp.mention || sp.length < 1) continue;
+        const std::u16string who = foldCase(body.substr(sp.start + 1, sp.length - 1));
+        if (who == u"todos" || (!myFolded.empty() && who == myFolded)) mentioned = true;
+      }
+    const bool hover = pointsAt(model.hoverId, msg.id);
+    std::string key = base;
+    if (mentioned) key += ".mentioned";
+    if (hover) key += ":hover";
+    std::vector<Decoration> marks;
+    marks.reserve(spans.size());
+    if (!spans.empty()) {
+      const css::Color mentionColor = colorOf(styleOf(key + " .mention"));
+      const css::Color linkColor = colorOf(styleOf(key + " .link"));
+      for (const TextSpan& sp : spans)
+        marks.push_back({sp.start, sp.length, sp.mention ? mentionColor : linkColor, !sp.mention && msg.id != 0});
+    }
+
+    const css::Style& baseStyle = styleOf(base);
+    TextLayout laid;
+    std::string cacheKey;
+    if (cacheMessageLayouts) {
+      cacheKey = layoutKey(formatKey(baseStyle, Align::Left, true, false), wrapWidth, body, marks);
+      if (auto hit = messageLayouts.find(cacheKey); hit != messageLayouts.end()) {
+        laid = hit->second;
+      } else if (auto old = last.find(cacheKey); old != last.end()) {
+        laid = std::move(old->second);
+        last.erase(old);
+      }
+    }
+    if (laid.empty()) {
+      laid = layout(body, baseStyle, wrapWidth, 4000, Align::Left, true, false);
+      if (laid.empty()) continue;
+      for (const Decoration& d : marks) {
+        laid.setColor(d.start, d.length, d.color);
+        if (d.underline) laid.setUnderline(d.start, d.length);
+      }
+    }
+    if (cacheMessageLayouts) messageLayouts.emplace(std::move(cacheKey), laid);
+
     const float h = std::ceil(laid.height());
     const float block = header[i] ? h + 30 : h + 6;
     const float total = block + (header[i] ? 8.0f : 0.0f) + (separator[i] ? 34.0f : 0.0f);
@@ -122,18 +204,6 @@ void Renderer2D::drawMessages(const RenderModel& model, SpritePack& pack, const 
 
     const RectF K{r.x + 6, y + total - block, r.w - 12, block};
     const std::string id = msg.id != 0 ? "msg:" + std::to_string(msg.id) : std::string();
-    const std::vector<TextSpan> spans = findSpans(body, names);
-    bool mentioned = false;
-    if (msg.authorId != model.myId)
-      for (const TextSpan& s : spans) {
-        if (!s.mention || s.length < 1) continue;
-        const std::u16string who = foldCase(body.substr(s.start + 1, s.length - 1));
-        if (who == u"todos" || (!myFolded.empty() && who == myFolded)) mentioned = true;
-      }
-    const bool hover = pointsAt(model.hoverId, msg.id);
-    std::string key = base;
-    if (mentioned) key += ".mentioned";
-    if (hover) key += ":hover";
     box(K, key);
     RectF part;
     if (!id.empty() && clipToBand(K, T, B, part)) areas.add(id, part);
@@ -168,19 +238,13 @@ void Renderer2D::drawMessages(const RenderModel& model, SpritePack& pack, const 
     }
 
     const float ox = r.x + 70;
-    if (!spans.empty()) {
-      const css::Color mentionColor = colorOf(styleOf(key + " .mention"));
-      const css::Color linkColor = colorOf(styleOf(key + " .link"));
-      for (const TextSpan& s : spans) {
-        laid.setColor(s.start, s.length, s.mention ? mentionColor : linkColor);
-        if (s.mention || msg.id == 0) continue;
-        laid.setUnderline(s.start, s.length);
-        const std::string linkId = "link:" + std::to_string(msg.id) + ":" + std::to_string(s.start);
-        std::vector<RectF> rects = laid.rangeRects(s.start, s.length);
-        if (rects.size() > 8) rects.resize(8);
-        for (const RectF& lr : rects)
-          if (clipToBand({ox + lr.x, ty + lr.y, lr.w, lr.h}, T, B, part)) areas.add(linkId, part);
-      }
+    for (const Decoration& d : marks) {
+      if (!d.underline) continue;
+      const std::string linkId = "link:" + std::to_string(msg.id) + ":" + std::to_string(d.start);
+      std::vector<RectF> rects = laid.rangeRects(d.start, d.length);
+      if (rects.size() > 8) rects.resize(8);
+      for (const RectF& lr : rects)
+        if (clipToBand({ox + lr.x, ty + lr.y, lr.w, lr.h}, T, B, part)) areas.add(linkId, part);
     }
     drawLayout(laid, ox, ty, colorOf(styleOf(key)));
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vl {
@@ -77,6 +78,11 @@ public:
   RectF tooltipAnchor;
   // The house bitmaps of the window target.
   SpritePack sprites;
+  // The message list's layouts of the last frame, by everything they are
+  // made from (text, format, width, span colours and underlines), so an
+  // unchanged message is not laid out again. Off: every frame lays out anew.
+  std::unordered_map<std::string, TextLayout> messageLayouts;
+  bool cacheMessageLayouts = true;
 
   Renderer2D();
   ~Renderer2D();

@@ -554,6 +554,60 @@ TEST_F(ChatViewTest, TheTypingLineAndAnEmptyChannel) {
   }
 }
 
+TEST_F(ChatViewTest, KeptLayoutsDrawWhatFreshOnesDraw) {
+  auto same = [](const Shot& a, const Shot& b) {
+    ASSERT_EQ(a.ops.size(), b.ops.size());
+    for (size_t i = 0; i < a.ops.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(a.ops[i].kind, b.ops[i].kind);
+      EXPECT_EQ(a.ops[i].rect, b.ops[i].rect);
+      EXPECT_EQ(a.ops[i].key, b.ops[i].key);
+      EXPECT_EQ(a.ops[i].text, b.ops[i].text);
+      EXPECT_TRUE(a.ops[i].color.r == b.ops[i].color.r && a.ops[i].color.a == b.ops[i].color.a);
+    }
+    ASSERT_EQ(a.areas.actions.size(), b.areas.actions.size());
+    for (size_t i = 0; i < a.areas.actions.size(); ++i) {
+      EXPECT_EQ(a.areas.actions[i].id, b.areas.actions[i].id);
+      EXPECT_EQ(a.areas.actions[i].rect, b.areas.actions[i].rect);
+    }
+    EXPECT_EQ(a.areas.chatMaxScroll, b.areas.chatMaxScroll);
+  };
+  // A sequence of frames as the window draws them: the pointer moves over
+  // a link and off it, a message changes, one more arrives, the channel
+  // and the width change.
+  std::vector<RenderModel> frames;
+  RenderModel m = chat();
+  frames.push_back(m);
+  m.hoverId = "link:5:24";
+  frames.push_back(m);
+  m.hoverId = "msg:5";
+  frames.push_back(m);
+  m.house.chat[3].text = "Ya estoy";
+  m.house.chat[3].edited = true;
+  frames.push_back(m);
+  m.house.chat.push_back(message(7, "u_sur", "@Norte https://ejemplo.com", kMidday));
+  frames.push_back(m);
+  m.editingId = 2;
+  frames.push_back(m);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    renderer->cacheMessageLayouts = true;
+    const Shot kept = shot(frames[i], i == 5 ? 900 : 1120, 740);
+    renderer->cacheMessageLayouts = false;
+    const Shot fresh = shot(frames[i], i == 5 ? 900 : 1120, 740);
+    same(kept, fresh);
+  }
+  renderer->cacheMessageLayouts = true;
+  // Only the last frame's layouts are kept.
+  shot(chat());
+  const size_t six = renderer->messageLayouts.size();
+  EXPECT_EQ(six, 6u);
+  RenderModel memes = chat();
+  memes.channel = 3;
+  shot(memes);
+  EXPECT_TRUE(renderer->messageLayouts.empty());
+}
+
 TEST_F(ChatViewTest, MatchesItsGolden) {
   const Shot s = shot(chat());
   ASSERT_TRUE(s.ok());
