@@ -311,6 +311,18 @@ TEST_F(SettingsTest, CharacterValuesAsSwatchesNumbersOrDashes) {
                                              (hair & 255) / 255.0f, 1}));
   expectRect(swatches[1]->rect, {E - 108, 43 * 2 + 8, 62, 24});
 
+  // Eight values: the last two slots read 0.
+  m.house.users["u_norte"].look = "2,2,9,2,12,0,11,3";
+  s = page([&](Renderer2D& rr, WorldView::SpritePack& pack, UiHitAreas& a) { rr.drawCharacter(m, pack, r, a); });
+  EXPECT_EQ(textAt(s, {E - 108, 43 * 8 + 8, 62, 24}), "1 / 9");
+  bool firstColour = false;
+  const uint32_t c0 = kLookColors()[0];
+  for (const DrawOp* op : s.opsOf(DrawKind::FillRoundRect))
+    firstColour = firstColour || (std::fabs(op->rect.y - (43 * 9 + 8)) < 0.01f &&
+                                  sameColor(op->color, {((c0 >> 16) & 255) / 255.0f, ((c0 >> 8) & 255) / 255.0f,
+                                                        (c0 & 255) / 255.0f, 1}));
+  EXPECT_TRUE(firstColour);
+
   m.house.users["u_norte"].look = "no es un aspecto";
   s = page([&](Renderer2D& rr, WorldView::SpritePack& pack, UiHitAreas& a) { rr.drawCharacter(m, pack, r, a); });
   for (int i = 0; i < 10; ++i) EXPECT_EQ(textAt(s, {E - 108, 43.0f * i + 8, 62, 24}), "-") << i;
@@ -348,6 +360,30 @@ TEST_F(SettingsTest, PetTiles) {
     EXPECT_EQ(textAt(shotOf, {0, 76, s, 18}), "Ninguna");
     EXPECT_EQ(textAt(shotOf, {4 * (s + 10), 228 + 76, s, 18}), "Slime");
   }
+}
+
+// The card's figure and pet move with the renderer's clock only: the same
+// reading draws the same pixels, a reading one step later another frame.
+TEST_F(SettingsTest, CardFiguresMoveByTheInjectedClockOnly) {
+  const RenderModel m = model();
+  const UserState& me = m.house.users.at("u_norte");
+  auto card = [&] {
+    return page([&](Renderer2D& r, WorldView::SpritePack& pack, UiHitAreas&) {
+                 r.drawProfileCard(m, pack, me, {0, 0, 236, 330});
+               },
+                236, 330)
+        .pixels();
+  };
+  // Two readings in the same figure and pet frames: 0 and 100 ms past a
+  // multiple of both periods (170 and 260).
+  clock.setMonotonic(170 * 260 * 100);
+  const Picture a = card();
+  clock.advance(100);
+  const Picture b = card();
+  EXPECT_EQ(a.bytes, b.bytes);
+  clock.advance(170); // the next walking frame, and the pet's too
+  const Picture c = card();
+  EXPECT_NE(a.bytes, c.bytes);
 }
 
 TEST_F(SettingsTest, OwnMemberMissingLeavesThePagesEmptyButTheFrameDrawn) {
