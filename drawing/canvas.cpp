@@ -35,7 +35,17 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 
 } // namespace
 
+namespace {
+std::atomic<uint64_t>& bitmapCounter() {
+  static std::atomic<uint64_t> made{0};
+  return made;
+}
+} // namespace
+
+uint64_t bitmapsMade() { return bitmapCounter().load(); }
+
 Bitmap makeBitmap(Ref<cairo_surface_t> surface, int32_t width, int32_t height) {
+  bitmapCounter().fetch_add(1);
   Bitmap b;
   b.surface_ = std::move(surface);
   b.width_ = width;
@@ -128,9 +138,61 @@ Bitmap bitmapFromPicture(const Picture& picture) {
                         BgraAlpha::Premultiplied);
 }
 
+namespace {
+
+// An image surface over the caller's rows, for as long as they stay.
+Ref<cairo_surface_t> wrapRows(const uint8_t* data, int32_t width, int32_t height, int32_t stride) {
+  if (!data || width < 1 || height < 1 || width > 32767 || height > 32767 || stride < width * 4 ||
+      stride % 4 != 0)
+    return {};
+  Ref<cairo_surface_t> s(cairo_image_surface_create_for_data(const_cast<unsigned char*>(data),
+                                                             CAIRO_FORMAT_RGB24, width, height, stride));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return {};
+  return s;
+}
+
+// Paints rows over the whole of a surface that is not an image (its pixels
+// live elsewhere, a display server's for instance).
+bool paintRows(cairo_surface_t* to, const uint8_t* data, int32_t width, int32_t height, int32_t stride) {
+  Ref<cairo_surface_t> from = wrapRows(data, width, height, stride);
+  if (!from) return false;
+  Ref<cairo_t> cr(cairo_create(to));
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr.get(), from.get(), 0, 0);
+  cairo_paint(cr.get());
+  const bool ok = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+  cr = {};
+  cairo_surface_flush(to);
+  return ok;
+}
+
+} // namespace
+
+Bitmap targetBitmap(const CanvasTarget& target, const uint8_t* data, int32_t width, int32_t height,
+                    int32_t stride) {
+  if (!target.cr || !data || width < 1 || height < 1 || width > 32767 || height > 32767 ||
+      stride < width * 4)
+    return {};
+  Ref<cairo_surface_t> surface(
+      cairo_surface_create_similar(cairo_get_target(target.cr.get()), CAIRO_CONTENT_COLOR, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+  Bitmap b = makeBitmap(std::move(surface), width, height);
+  if (!refillBitmap(b, data, stride)) return {};
+  return b;
+}
+
+Bitmap wrapBgra(const uint8_t* data, int32_t width, int32_t height, int32_t stride) {
+  Ref<cairo_surface_t> s = wrapRows(data, width, height, stride);
+  if (!s) return {};
+  return makeBitmap(std::move(s), width, height);
+}
+
 bool refillBitmap(Bitmap& bitmap, const uint8_t* data, int32_t stride) {
   cairo_surface_t* s = bitmap.surface();
   if (!s || !data || stride < bitmap.width() * 4) return false;
+  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE)
+    return paintRows(s, data, bitmap.width(), bitmap.height(), stride);
   cairo_surface_flush(s);
   unsigned char* out = cairo_image_surface_get_data(s);
   if (!out) return false;
@@ -369,22 +431,22 @@ void StyledCanvas::drawBitmap(const Bitmap& bitmap, const RectF& dest, float opa
   record(DrawKind::Bitmap, dest, {}, {1, 1, 1, opacity});
 }
 
-void StyledCanvas::fillRoundRectWithBitmap(const RectF& rect, float radius, const Bitmap& bitmap,
+bool StyledCanvas::fillRoundRectWithBitmap(const RectF& rect, float radius, const Bitmap& bitmap,
                                            float opacity) {
   if (!drawable() || bitmap.empty() || !finiteRect(rect) || !finite(radius) || !finite(opacity) ||
       rect.w <= 0 || rect.h <= 0 || opacity <= 0)
-    return;
+    return false;
   cairo_t* cr = target_->cr.get();
   const double s = std::max(double(rect.w) / bitmap.width(), double(rect.h) / bitmap.height());
   const double dw = bitmap.width() * s, dh = bitmap.height() * s;
   const double ox = rect.x + (rect.w - dw) / 2, oy = rect.y + (rect.h - dh) / 2;
   Ref<cairo_pattern_t> pattern(cairo_pattern_create_for_surface(bitmap.surface()));
-  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return;
+  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return false;
   cairo_matrix_t m;
   cairo_matrix_init_scale(&m, 1 / s, 1 / s);
   cairo_matrix_translate(&m, -ox, -oy);
   cairo_pattern_set_matrix(pattern.get(), &m);
-  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return;
+  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return false;
   cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
   cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
   cairo_save(cr);
@@ -394,6 +456,7 @@ void StyledCanvas::fillRoundRectWithBitmap(const RectF& rect, float radius, cons
   cairo_paint_with_alpha(cr, opacity);
   cairo_restore(cr);
   record(DrawKind::PictureRoundRect, rect, {}, {1, 1, 1, opacity});
+  return true;
 }
 
 Transform StyledCanvas::saveTransform() const {

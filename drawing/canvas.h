@@ -82,9 +82,21 @@ enum class BgraAlpha {
 Bitmap bitmapFromBgra(const uint8_t* data, int32_t width, int32_t height, int32_t stride,
                       BgraAlpha alpha);
 Bitmap bitmapFromPicture(const Picture& picture);
-// Copies new rows of the bitmap's own size into it; false when the bitmap is
-// empty.
+// Copies new rows of the bitmap's own size into it (an image bitmap takes
+// the bytes as they are, any other surface is painted from them); false when
+// the bitmap is empty.
 bool refillBitmap(Bitmap& bitmap, const uint8_t* data, int32_t stride);
+// An opaque bitmap of the target's own kind (a surface similar to the one
+// its context draws on, so it is uploaded once and drawn from there), filled
+// from BGRA rows whose fourth byte is ignored; empty when the target has no
+// context, a side is not 1..32767 or the surface cannot be made.
+Bitmap targetBitmap(const CanvasTarget& target, const uint8_t* data, int32_t width, int32_t height,
+                    int32_t stride);
+// A bitmap over BGRA rows owned by the caller (fourth byte ignored), nothing
+// copied: it must be dropped before the rows change or go away.
+Bitmap wrapBgra(const uint8_t* data, int32_t width, int32_t height, int32_t stride);
+// How many bitmaps this process has made so far, of any kind.
+uint64_t bitmapsMade();
 
 enum class Filter { Nearest, Linear };
 
@@ -188,8 +200,10 @@ public:
   // dest.
   void drawBitmap(const Bitmap& bitmap, const RectF& dest, float opacity, Filter filter,
                   const RectF* source = nullptr);
-  // A rounded rect covered by the bitmap (scaled to cover, centred).
-  void fillRoundRectWithBitmap(const RectF& rect, float radius, const Bitmap& bitmap,
+  // A rounded rect covered by the bitmap (scaled to cover, centred, edges
+  // padded, bilinear). False when nothing was painted (no brush could be
+  // made), so a caller can paint something else instead.
+  bool fillRoundRectWithBitmap(const RectF& rect, float radius, const Bitmap& bitmap,
                                float opacity);
 
   // Transforms: each new operation applies before the current transform.

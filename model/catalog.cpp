@@ -445,6 +445,25 @@ const std::array<PetDef, 14>& kPets() {
 
 const PetDef* findPet(std::string_view id) { return findById(kPets(), id); }
 
+const std::array<SettingsPageDef, 8>& kSettingsPages() {
+  static constexpr std::array<SettingsPageDef, 8> t{{
+      {"Mi perfil", "user"},
+      {"Personaje", "palette"},
+      {"Mascota", "paw"},
+      {"Voz y audio", "mic"},
+      {"Actividad", "games"},
+      {"Apariencia", "decorate"},
+      {"Bots", "bot"},
+      {"Sala y conexión", "home"},
+  }};
+  return t;
+}
+
+const std::array<int32_t, 4>& kStartSteps() {
+  static constexpr std::array<int32_t, 4> t{0, 1, 2, 7};
+  return t;
+}
+
 const std::array<SurfaceDef, 16>& kFloors() {
   static constexpr std::array<SurfaceDef, 16> t{{
       {"Madera", 0},

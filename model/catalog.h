@@ -119,6 +119,18 @@ struct PetDef {
 const std::array<PetDef, 14>& kPets();
 const PetDef* findPet(std::string_view id);
 
+// The settings dialog's pages in page order: the row index is the page
+// number, the icon one of the interface's named icons.
+struct SettingsPageDef {
+  std::string_view label;
+  std::string_view icon;
+};
+const std::array<SettingsPageDef, 8>& kSettingsPages();
+
+// The settings page each step of the start wizard shows: profile,
+// character, pet, then the room choice (which stands in for page 7).
+const std::array<int32_t, 4>& kStartSteps();
+
 // A floor or wall style: its name and its tile in the house tile set (a wall
 // is drawn with its tile and the one after it).
 struct SurfaceDef {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vl {
@@ -77,6 +78,11 @@ public:
   RectF tooltipAnchor;
   // The house bitmaps of the window target.
   SpritePack sprites;
+  // The message list's layouts of the last frame, by everything they are
+  // made from (text, format, width, span colours and underlines), so an
+  // unchanged message is not laid out again. Off: every frame lays out anew.
+  std::unordered_map<std::string, TextLayout> messageLayouts;
+  bool cacheMessageLayouts = true;
 
   Renderer2D();
   ~Renderer2D();
@@ -112,6 +118,10 @@ public:
   // failure, leaving no file behind.
   bool renderToPng(const RenderModel& model, int32_t width, int32_t height,
                    const std::filesystem::path& path, float dpi);
+  // The same, handing back the frame's areas (the screenshot dump's tests
+  // look at them).
+  bool renderToPng(const RenderModel& model, int32_t width, int32_t height,
+                   const std::filesystem::path& path, float dpi, UiHitAreas& areas);
 
   // The watched stream's latest picture: marks it changed; an empty frame
   // releases the stream bitmap at once.
@@ -183,6 +193,9 @@ public:
   void drawPosterEditor(const RenderModel& model, float W, float H, UiHitAreas& areas);
   void drawAddItem(const RenderModel& model, SpritePack& pack, float W, float H, UiHitAreas& areas);
   void drawCard(const RenderModel& model, SpritePack& pack, float W, float H, UiHitAreas& areas);
+  // The short label of a gesture button ("Mate", "Los cinco", ...); empty
+  // outside 0..5.
+  static std::u16string shortGesture(int32_t index);
 
   // Settings dialog and its pages.
   void drawSettings(const RenderModel& model, SpritePack& pack, float W, float H, UiHitAreas& areas);
@@ -222,6 +235,17 @@ private:
   bool hovered(const RenderModel& model, std::string_view id) const {
     return !id.empty() && model.hoverId == id;
   }
+
+  // Settings pages and the start wizard: rows they share.
+  void deviceRow(const RenderModel& model, UiHitAreas& areas, std::u16string_view title,
+                 std::string_view name, float x, float y, float width, std::u16string_view device);
+  void volumeRow(UiHitAreas& areas, std::u16string_view title, std::string_view name, float x, float y,
+                 float width, float value, float maximum);
+  void shareToggles(const RenderModel& model, UiHitAreas& areas, float x, float gameY, float musicY,
+                    float width);
+  void choiceCard(const RenderModel& model, UiHitAreas& areas, std::string_view id, const RectF& card,
+                  std::string_view iconName, std::u16string_view title, std::u16string_view subtitle,
+                  bool selected);
 };
 
 } // namespace vl

@@ -156,7 +156,7 @@ WindowEvents AppWindow::events() {
   e.surfaceLost = [this] { onSurfaceLost(); };
   e.focusOut = [this] { onFocusOut(); };
   e.paint = [this](void* cr, int w, int h) { return onPaint(cr, w, h); };
-  e.keyDown = [this](int32_t vk) { onKeyDown(vk); };
+  e.keyDown = [this](int32_t vk, bool ctrl, bool shift) { onKeyDown(vk, ctrl, shift); };
   e.keyUp = [this](int32_t vk) { onKeyUp(vk); };
   e.character = [this](char16_t u) { onChar(u); };
   e.timer = [this](int id) { onTimer(id); };
@@ -212,6 +212,7 @@ void AppWindow::onDestroy() {
   if (trayAdded && port.removeTray) port.removeTray();
   trayAdded = false;
   scout.stop();
+  searcher.stop();
   screenShare.stop();
   viewer.stop();
   voice.stop();

@@ -23,6 +23,7 @@
 #include "media/voice_engine.h"
 #include "model/database.h"
 #include "model/records.h"
+#include "model/text.h"
 #include "model/user_state.h"
 #include "platform/clock.h"
 #include "platform/x11_keys.h"
@@ -30,6 +31,7 @@
 #include "session/host_manager.h"
 #include "shell/launch_options.h"
 #include "shell/presence_detection.h"
+#include "shell/search_worker.h"
 #include "shell/window_port.h"
 #include "transport/voice_packet.h"
 
@@ -43,6 +45,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vl {
@@ -155,7 +158,7 @@ public:
   std::filesystem::path resolvePicture(const std::string& hash);
 
   // --- routines the later parts of the shell fill ------------------------
-  void onKeyDown(int32_t vk);
+  void onKeyDown(int32_t vk, bool ctrl = false, bool shift = false);
   bool onEditingKey(int32_t vk, bool ctrl, bool shift);
   void setWalkKey(int32_t vk, bool down);
   void onMouseMove(int x, int y);
@@ -389,6 +392,39 @@ public:
   // host, and a key frame asked of watched's stream when one is needed.
   void onHandled(const std::string& watched, bool keyNeeded);
 
+  // --- input, the dispatcher, the chat composer and chat notices ----------
+  // What a paste inserts of the clipboard's text: up to the first NUL, at
+  // most 4000 UTF-16 units, never half a surrogate pair.
+  static std::u16string pasteUnits(std::string_view text);
+  // The clipboard's answer to a paste asked while field had the focus.
+  void onPasted(int32_t field, const std::string& text);
+  // saveProfile as the profile page's commit does it, with its toast.
+  void commitProfile();
+  // What Enter in the chat composer makes of its trimmed text: the new text
+  // of the message being edited, a background or theme change, nothing, a
+  // host command, a chat message or a speech bubble.
+  struct Draft {
+    enum Kind { Edit, Background, Theme, Nothing, Command, Chat, Bubble } kind = Nothing;
+    std::string text; // what is sent, or the background or theme name
+  };
+  static Draft readDraft(const std::string& text, bool editing, bool chatView);
+  // The peer list with address added; none when it stays as it is (full
+  // at sixteen, or the address already in it).
+  static std::optional<std::vector<std::string>> peersWith(std::vector<std::string> peers,
+                                                           const std::string& address);
+  // Enter in the search box: runs the first row's action as a click would.
+  void runFirstSearchRow();
+  // The action of the search box's first row for model; empty when the
+  // first row is a message hit or there is none.
+  static std::string firstSearchRowAction(const RenderModel& model);
+  // The search worker's answer, kept while it answers the field's text.
+  void takeSearchAnswer();
+  // True when text holds '@' and name, or '@' and "todos", in any case.
+  static bool mentions(std::u16string_view text, const std::u16string& name);
+  int profileWriteFailures = 0; // profile writes that failed, counted up
+  SearchWorker searcher{[this](const std::string& q) { return session.history.search(q, 12); },
+                        [this] { wakeUiThread(); }};
+
 private:
   float dpiScale() const;
   bool shutDown_ = false;
@@ -401,6 +437,26 @@ private:
   // areas; false when the target must be recreated.
   bool drawFrame(const RenderModel& model, void* cairoContext, int width, int height, float scale,
                  UiHitAreas& frameHits);
+
+  // --- house, decor, match glue, bots and the look editor ---------------
+public:
+  // Fills out with n random bytes for randomLook; false when the generator
+  // failed. Empty: the system's generator.
+  std::function<bool(uint8_t* out, size_t n)> lookBytes;
+  // The first tile of def's footprint with the mouse at point (window DIPs
+  // of the last frame): the mouse tile is its bottom row, centred, left of
+  // centre for an even width.
+  TileCoord footprintAt(const FurnitureDef& def, Vec2 point) const;
+
+private:
+  // One JSON text message through the session's connection.
+  void sendToHost(const JsonValue& msg);
+  // The last frame's minimap holds p; a minimap that was not drawn (zero
+  // width) holds nothing.
+  bool inMinimap(Vec2 p) const;
+  // A bedroom (rooms 6 to 15) of somebody else or of nobody: the user may
+  // change nothing there.
+  bool othersBedroom(const HouseState& house, int room) const;
 };
 
 // Sound clips: "VLS1", then 1 to 600 ADPCM frames of 164 bytes (320

@@ -292,6 +292,7 @@ void AppWindow::joinOwnMatchSoon() {
 void AppWindow::onWake() {
   wakePending = false;
   checkDownload();
+  takeSearchAnswer();
   if (joinOwnMatchPending) {
     int32_t found = 0;
     {

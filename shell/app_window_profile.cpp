@@ -9,6 +9,7 @@ namespace vl {
 bool AppWindow::saveProfileField(const std::string& key, const JsonValue& value) {
   if (setProfileField(options.profilePath, key, value)) return true;
   // The setting already changed in memory stays for this run.
+  ++profileWriteFailures;
   setToast("profile.json tiene un error: no se guardó el cambio");
   return false;
 }
@@ -17,6 +18,7 @@ bool AppWindow::saveProfileSecret(const std::string& key, const std::string& pla
   const std::string sealed = protectText(plain);
   if (sealed.empty() && !plain.empty()) {
     // Never in the clear: the stored secret stays, this one lives for the run.
+    ++profileWriteFailures;
     setToast("profile.json tiene un error: no se guardó el cambio");
     return false;
   }

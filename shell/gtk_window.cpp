@@ -3,6 +3,7 @@
 #include "platform/vk_keysyms.h"
 #include "shell/file_drop.h"
 #include "shell/global_hotkeys.h"
+#include "shell/gtk_services.h"
 #include "shell/system_bus.h"
 #include "shell/tray_icon.h"
 
@@ -15,7 +16,9 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace vl {
@@ -105,7 +108,10 @@ struct DesktopWindow::Impl {
 
   std::unique_ptr<TrayIcon> tray;
   std::unique_ptr<GlobalHotkeys> hotkeys;
+  std::set<int> heldHotkeys;
   std::unique_ptr<SystemBus> bus;
+  // Cleared when the window goes: a clipboard answer after that is dropped.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
   Impl() {
     acquired = g_main_context_acquire(context);
@@ -195,6 +201,7 @@ struct DesktopWindow::Impl {
   // --- teardown ---------------------------------------------------------
 
   void teardown() {
+    *alive = false;
     wake.close();
     for (auto& [id, source] : timers) g_source_remove(source);
     timers.clear();
@@ -303,8 +310,9 @@ struct DesktopWindow::Impl {
       if (vk != 0) self->report(self->ev.keyUp, vk);
       return TRUE;
     }
-    if (vk != 0) self->report(self->ev.keyDown, vk);
     const bool ctrl = (e->state & GDK_CONTROL_MASK) != 0;
+    const bool shift = (e->state & GDK_SHIFT_MASK) != 0;
+    if (vk != 0) self->report(self->ev.keyDown, vk, ctrl, shift);
     switch (e->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
@@ -432,7 +440,8 @@ struct DesktopWindow::Impl {
   void registerHotkeys(const std::vector<Hotkey>& keys) {
     if (!window) return;
     hotkeys = std::make_unique<GlobalHotkeys>([this](int id) { report(ev.hotkey, id); });
-    hotkeys->grab(keys);
+    const std::vector<int> grabbed = hotkeys->grab(keys);
+    heldHotkeys = std::set<int>(grabbed.begin(), grabbed.end());
   }
 
   void watchSession() {
@@ -496,10 +505,36 @@ WindowPort DesktopWindow::port(WindowEvents events) {
   p.addTray = [d] { d->addTray(); };
   p.removeTray = [d] { d->tray.reset(); };
   p.registerHotkeys = [d](const std::vector<Hotkey>& keys) { d->registerHotkeys(keys); };
-  p.unregisterHotkeys = [d] { d->hotkeys.reset(); };
+  p.unregisterHotkeys = [d] {
+    d->hotkeys.reset();
+    d->heldHotkeys.clear();
+  };
   p.watchSession = [d] { d->watchSession(); };
   p.unwatchSession = [d] { d->bus.reset(); };
   p.acLine = [d] { return d->bus ? d->bus->acLine() : AcLine::Unknown; };
+
+  p.setClipboard = [d](const std::string& text) {
+    if (d->window) setClipboardText(text);
+  };
+  p.requestClipboard = [d](std::function<void(const std::string&)> reply) {
+    if (!d->window) return;
+    requestClipboardText([alive = d->alive, reply = std::move(reply)](const std::string& text) {
+      if (*alive && reply) reply(text);
+    });
+  };
+  p.pickFile = [d](const FileFilter& filter) {
+    return d->window ? runFileDialog(d->window, filter) : std::string();
+  };
+  p.openUri = [](const std::string& uri) { (void)openUriWithDefault(uri); };
+  p.openTextFile = [](const std::string& path) { (void)openTextFileWithDefault(path); };
+  p.keepAbove = [d](bool above) {
+    if (d->window) gtk_window_set_keep_above(GTK_WINDOW(d->window), above);
+  };
+  p.iconify = [d] {
+    if (d->window) gtk_window_iconify(GTK_WINDOW(d->window));
+  };
+  p.trayEmbedded = [d] { return d->tray && d->tray->embedded(); };
+  p.hotkeyHeld = [d](int id) { return d->hotkeys && d->heldHotkeys.count(id) > 0; };
   return p;
 }
 

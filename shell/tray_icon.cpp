@@ -70,6 +70,8 @@ TrayIcon::TrayIcon(Handlers handlers, const std::string& iconPath, const std::st
   gtk_status_icon_set_visible(impl_->icon, TRUE);
 }
 
+bool TrayIcon::embedded() const { return gtk_status_icon_is_embedded(impl_->icon); }
+
 TrayIcon::~TrayIcon() {
   impl_->dropMenu();
   g_signal_handlers_disconnect_by_data(impl_->icon, impl_.get());

@@ -24,6 +24,9 @@ public:
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
+  // True while a tray shows the icon, so the user can click it.
+  bool embedded() const;
+
 private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

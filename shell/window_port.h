@@ -44,6 +44,15 @@ struct Hotkey {
 // The AC line as the system reports it.
 enum class AcLine { Unknown, Offline, Online };
 
+// What a file-open dialog offers: files whose name ends in one of the
+// extensions (".mp3", compared in any case) or whose type matches one of
+// the MIME patterns ("image/*").
+struct FileFilter {
+  std::string name; // shown in the dialog
+  std::vector<std::string> extensions;
+  std::vector<std::string> mimeTypes;
+};
+
 struct WindowPort {
   // Makes the window, not yet shown; false when there is none (no display).
   std::function<bool(const WindowSpec&)> create;
@@ -77,10 +86,30 @@ struct WindowPort {
   std::function<void()> unwatchSession;
   // The last AC state the system announced; never asks the system itself.
   std::function<AcLine()> acLine;
+
+  // Clipboard, file dialog, opener, keep-above and the tray's state.
+  // The clipboard's text becomes text (UTF-8).
+  std::function<void(const std::string& text)> setClipboard;
+  // Asks for the clipboard's text; reply runs later on the window thread
+  // with it (empty when there is none), and never once the window is gone.
+  std::function<void(std::function<void(const std::string& text)> reply)> requestClipboard;
+  // A modal open-file dialog over the window; the chosen path, or empty.
+  std::function<std::string(const FileFilter& filter)> pickFile;
+  // Hands a web address to the desktop's default browser.
+  std::function<void(const std::string& uri)> openUri;
+  // Opens a file in the desktop's default editor of plain text.
+  std::function<void(const std::string& path)> openTextFile;
+  std::function<void(bool above)> keepAbove;
+  std::function<void()> iconify;
+  // True while the tray icon sits in a tray the user can click.
+  std::function<bool()> trayEmbedded;
+  // True when the global hotkey id was grabbed.
+  std::function<bool(int id)> hotkeyHeld;
 };
 
 // Coordinates are device pixels of the client area. Keys are virtual-key
-// codes. Every member may be empty.
+// codes; a key press carries the Ctrl and Shift state of its own event.
+// Every member may be empty.
 struct WindowEvents {
   std::function<void()> destroy;
   std::function<void(int width, int height)> resize;
@@ -90,7 +119,7 @@ struct WindowEvents {
   std::function<bool(void* cairoContext, int width, int height)> paint;
   // The drawing surface went away (unrealize): drop what was made for it.
   std::function<void()> surfaceLost;
-  std::function<void(int32_t vk)> keyDown;
+  std::function<void(int32_t vk, bool ctrl, bool shift)> keyDown;
   std::function<void(int32_t vk)> keyUp;
   // One UTF-16 unit of character input.
   std::function<void(char16_t unit)> character;

@@ -278,12 +278,18 @@ TEST_F(FrameTest, TheStreamWindowDocksWithAnyFrame) {
   Shot s = shot(m);
   ASSERT_EQ(s.actionCount("dock"), 2u);
   expectRect(s.action("dock")->rect, {80, 65.125f, 1020, 609.75f});
-  EXPECT_EQ(s.areas.actions.back().id, "close");
-  // Full screen alone replaces the frame: no rail, no house.
+  // The backdrop's "close" lies over the stream window.
+  const auto closeAt = std::find_if(s.areas.actions.begin(), s.areas.actions.end(),
+                                    [](const HitArea& a) { return a.id == "close"; });
+  ASSERT_NE(closeAt, s.areas.actions.end());
+  EXPECT_TRUE(std::none_of(closeAt, s.areas.actions.end(), [](const HitArea& a) { return a.id == "dock"; }));
+  // Full screen alone replaces the frame: no rail, no house, one "dock"
+  // over the whole window.
   m.modal = ModalKind::None;
   s = shot(m);
   EXPECT_FALSE(s.action("view:house"));
-  EXPECT_FALSE(s.action("dock"));
+  ASSERT_EQ(s.actionCount("dock"), 1u);
+  EXPECT_EQ(s.action("dock")->rect, (RectF{0, 0, 1120, 740}));
   EXPECT_EQ(s.areas.worldRect, RectF{});
 }
 

@@ -109,6 +109,13 @@ public:
     return out;
   }
   size_t count(const std::string& type) { return ofType(type).size(); }
+  // Every message received so far, in order.
+  std::vector<JsonValue> all() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<JsonValue> out;
+    for (const Received& r : received) out.push_back(r.msg);
+    return out;
+  }
   std::vector<std::string> types() {
     std::lock_guard<std::mutex> lock(mutex);
     std::vector<std::string> out;

@@ -132,11 +132,24 @@ TEST_F(DesktopTest, KeysCharactersButtonsAndTheWheelAsTheWindowCodes) {
   LiveWindow w;
   ASSERT_TRUE(w.open(quietOptions("Ana"), true));
   ASSERT_TRUE(w.pumpUntil([&] { return w.mapped(); }));
-  // No window manager: the keyboard follows the pointer. The two keys the
-  // keyboard map lacks get key codes of their own first.
+  // No window manager: the window is given the keyboard, and the pointer
+  // sits over it for the clicks. The two keys the keyboard map lacks get
+  // key codes of their own first.
   ASSERT_TRUE(w.look.mapSpareKeys({"ntilde", "U1F600"}));
   ASSERT_EQ(w.runTool({"xdotool", "mousemove", "300", "300"}), 0);
-  w.pumpFor(milliseconds(50));
+  ASSERT_EQ(w.runTool({"xdotool", "windowfocus", "--sync", std::to_string(w.xwindow())}), 0);
+  // Until nothing more arrives, so a late event of one case is never
+  // counted in the next.
+  const auto settle = [&w] {
+    for (size_t before = ~size_t{0};;) {
+      const size_t now = w.got.keyDown.size() + w.got.keyUp.size() + w.got.chars.size() +
+                         w.got.buttons.size() + w.got.wheel.size();
+      if (now == before) return;
+      before = now;
+      w.pumpFor(milliseconds(150));
+    }
+  };
+  settle();
 
   struct Case {
     std::vector<std::string> tool;
@@ -165,9 +178,9 @@ TEST_F(DesktopTest, KeysCharactersButtonsAndTheWheelAsTheWindowCodes) {
     argv.insert(argv.end(), c.tool.begin(), c.tool.end());
     ASSERT_EQ(w.runTool(argv), 0);
     ASSERT_TRUE(w.pumpUntil([&] {
-      return c.down.empty() ? w.got.chars.size() >= c.chars.size() : w.got.keyUp.size() >= c.down.size();
+      return w.got.chars.size() >= c.chars.size() && w.got.keyUp.size() >= c.down.size();
     }));
-    w.pumpFor(milliseconds(30));
+    settle();
     if (!c.down.empty()) {
       EXPECT_EQ(w.got.keyDown, c.down);
     }
@@ -186,7 +199,7 @@ TEST_F(DesktopTest, KeysCharactersButtonsAndTheWheelAsTheWindowCodes) {
     w.got = {};
     ASSERT_EQ(w.runTool({"xdotool", "click", c.button}), 0);
     ASSERT_TRUE(w.pumpUntil([&] { return w.got.buttons.size() + w.got.wheel.size() >= c.buttons.size() + c.wheel.size(); }));
-    w.pumpFor(milliseconds(30));
+    settle();
     EXPECT_EQ(w.got.buttons, c.buttons);
     EXPECT_EQ(w.got.wheel, c.wheel);
   }

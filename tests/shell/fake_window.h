@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <set>
 #include <thread>
 #include <mutex>
 #include <string>
@@ -28,6 +30,16 @@ struct FakeWindow {
   std::vector<Hotkey> hotkeys;
   std::atomic<int> wakesPosted{0};
   std::atomic<bool> postSucceeds{true};
+  // The desktop's services: what was put on the clipboard, the pastes still
+  // waiting for their answer, the dialogs asked for and what they give,
+  // what was opened, and the tray's and hotkeys' state.
+  std::string clipboard;
+  std::vector<std::function<void(const std::string&)>> pastes;
+  std::vector<FileFilter> dialogs;
+  std::string chosenFile;
+  std::vector<std::string> opened; // "uri ..." or "file ..."
+  bool trayEmbedded = false;
+  std::set<int> heldHotkeys;
 
   WindowPort port() {
     WindowPort p;
@@ -68,6 +80,20 @@ struct FakeWindow {
     p.watchSession = [this] { calls.push_back("watchSession"); };
     p.unwatchSession = [this] { calls.push_back("unwatchSession"); };
     p.acLine = [this] { return ac; };
+    p.setClipboard = [this](const std::string& t) { clipboard = t; };
+    p.requestClipboard = [this](std::function<void(const std::string&)> reply) {
+      pastes.push_back(std::move(reply));
+    };
+    p.pickFile = [this](const FileFilter& f) {
+      dialogs.push_back(f);
+      return chosenFile;
+    };
+    p.openUri = [this](const std::string& u) { opened.push_back("uri " + u); };
+    p.openTextFile = [this](const std::string& f) { opened.push_back("file " + f); };
+    p.keepAbove = [this](bool on) { calls.push_back(on ? "keepAbove on" : "keepAbove off"); };
+    p.iconify = [this] { calls.push_back("iconify"); };
+    p.trayEmbedded = [this] { return trayEmbedded; };
+    p.hotkeyHeld = [this](int id) { return heldHotkeys.count(id) > 0; };
     return p;
   }
 

@@ -53,7 +53,7 @@ struct LiveWindow {
     };
     ev.wake = tap(ev.wake, [this] { ++wakes; });
     ev.destroy = tap(ev.destroy, [this] { destroyed = true; });
-    ev.keyDown = tap(ev.keyDown, [this](int32_t vk) { got.keyDown.push_back(vk); });
+    ev.keyDown = tap(ev.keyDown, [this](int32_t vk, bool, bool) { got.keyDown.push_back(vk); });
     ev.keyUp = tap(ev.keyUp, [this](int32_t vk) { got.keyUp.push_back(vk); });
     ev.character = tap(ev.character, [this](char16_t u) { got.chars.push_back(u); });
     ev.buttonDown = tap(ev.buttonDown, [this](int b, int, int) { got.buttons.push_back(b); });
