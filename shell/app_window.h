@@ -416,7 +416,7 @@ public:
   void runFirstSearchRow();
   // The action of the search box's first row for model; empty when the
   // first row is a message hit or there is none.
-  static std::string firstSearchRowAction(const RenderModel& model);
+  std::string firstSearchRowAction(const RenderModel& model) const;
   // The search worker's answer, kept while it answers the field's text.
   void takeSearchAnswer();
   // True when text holds '@' and name, or '@' and "todos", in any case.
