@@ -6,7 +6,10 @@
 // round trip); B's pictures are read back. Figures: the time from the X
 // server holding a value to B's onPicture showing it, over 300 changes, on
 // the one monotonic clock, through the host's relay and with A's packets
-// handed straight to B's viewer.
+// handed straight to B's viewer; and with two main windows, A sharing
+// through its own share callbacks and B watching through its own watch,
+// intake and acknowledgements, both building their frame models: once up
+// to B's viewer, once more up to the picture B's frame hands its renderer.
 
 #include "media/grabber.h"
 #include "media/screen_share.h"
@@ -14,6 +17,8 @@
 #include "media/stream_packet.h"
 #include "platform/x11_display.h"
 #include "session/host_manager.h"
+#include "shell/app_window.h"
+#include "tests/shell/fake_window.h"
 #include "tests/media/painter.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/test_support.h"
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -102,10 +108,12 @@ struct Shown {
         std::lock_guard<std::mutex> lock(viewer.mutex);
         ok = readCounter(viewer.picture, value);
       }
-      if (!ok) return;
-      std::lock_guard<std::mutex> lock(mutex);
-      if (times.emplace(value, at).second) last = value;
+      if (ok) record(value, at);
     };
+  }
+  void record(uint32_t value, int64_t at) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (times.emplace(value, at).second) last = value;
   }
   uint32_t newest() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -350,9 +358,137 @@ void BM_GlassToGlassDirect(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_GlassToGlassThroughHost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_GlassToGlassDirect)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Two main windows. With paintB, B's glass is the picture its frame hands
+// to its renderer, on every wake; without, it is the picture B's viewer
+// published, as in the two above, so only the callbacks differ from them.
+void glassToGlassWindows(benchmark::State& state, bool paintB) {
+  Screen screen;
+  if (!screen.ok()) {
+    state.SkipWithError("no Xvfb or painter");
+    return;
+  }
+  Held held(screen.painter);
+  // The picker lists this screen's monitors.
+  vl::test::ScopedEnv display("DISPLAY", screen.x.display());
+  vl::test::TempDir dirA, dirB;
+  const uint16_t port = vl::test::freeLoopbackPortRun(3);
+  vl::test::FakeWindow fakeA, fakeB;
+  vl::AppWindow a{vl::realClock(), vl::test::noSound()};
+  vl::AppWindow b{vl::realClock(), vl::test::noSound()};
+  Shown shown;
+  // B's wakes (its viewer's pictures among them) start B's paint at once,
+  // as the window thread's wake does; none stays queued, so the next
+  // picture wakes again.
+  std::mutex wakeMutex;
+  std::condition_variable woken;
+  bool wake = false;
+  vl::WindowPort portB = fakeB.port();
+  const std::function<void()> look = shown.onPicture(b.viewer);
+  portB.postWake = [&] {
+    if (!paintB) {
+      look();
+      return false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(wakeMutex);
+      wake = true;
+    }
+    woken.notify_one();
+    return false;
+  };
+  if (!a.create(vl::test::ownHouseOptions(dirA, "aaaa", "Ana", port), fakeA.port()) ||
+      !vl::test::waitFor([&] { return a.session.hosting && a.session.connected && a.session.sessionId != 0; },
+                         std::chrono::seconds(10))) {
+    state.SkipWithError("A never hosted");
+    return;
+  }
+  if (!b.create(vl::test::ownHouseOptions(dirB, "bbbb", "Beto", port), portB) ||
+      !vl::test::waitFor([&] { return b.session.connected && b.session.getStateCopy().users.count("aaaa"); },
+                         std::chrono::seconds(10))) {
+    state.SkipWithError("B never joined");
+    return;
+  }
+
+  for (auto _ : state) {
+    a.options.share = options1080();
+    a.openShare();
+    a.shareAction("go", 0);
+    if (!a.screenShare.running ||
+        !vl::test::waitFor([&] { return !b.session.getStateCopy().users["aaaa"].stream.empty(); },
+                           std::chrono::seconds(10))) {
+      state.SkipWithError("A's share never showed at B");
+      break;
+    }
+    b.watch("aaaa");
+    // Each window builds its frame models on a thread of its own, as its
+    // window thread would: A with the tick, B on every wake too.
+    std::atomic<bool> painting{true};
+    std::thread paintA([&] {
+      while (painting) {
+        (void)a.buildModel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+      }
+    });
+    std::thread paint([&] {
+      while (paintB && painting) {
+        {
+          std::unique_lock<std::mutex> lock(wakeMutex);
+          woken.wait_for(lock, std::chrono::milliseconds(33), [&] { return wake; });
+          wake = false;
+        }
+        (void)b.buildModel();
+        vl::Renderer2D& r = b.renderer;
+        if (!r.frameDirty) continue;
+        r.frameDirty = false;
+        const int64_t at = nowUs();
+        vl::Picture frame;
+        frame.width = r.frameWidth;
+        frame.height = r.frameHeight;
+        frame.bytes.swap(r.framePixels);
+        uint32_t value = 0;
+        const bool ok = readCounter(frame, value);
+        frame.bytes.swap(r.framePixels);
+        if (ok) shown.record(value, at);
+      }
+    });
+    uint32_t from = 0;
+    const bool done = runChanges(held, shown, from);
+    painting = false;
+    woken.notify_one();
+    paint.join();
+    paintA.join();
+    a.stopShare("Dejaste de transmitir");
+    b.watch("");
+    if (!done) {
+      state.SkipWithError("the changes did not all arrive");
+      break;
+    }
+    std::lock_guard<std::mutex> lock(shown.mutex);
+    report(state, held.times(), shown.times, from);
+  }
+  b.onDestroy();
+  a.onDestroy();
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+// All in turn, round after round, so that each round meets the
+// machine's load alike: compare the figures of one round.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  constexpr int kRounds = 2;
+  const std::pair<const char*, void (*)(benchmark::State&)> kinds[] = {
+      {"BM_GlassToGlassThroughHost", BM_GlassToGlassThroughHost},
+      {"BM_GlassToGlassDirect", BM_GlassToGlassDirect},
+      {"BM_GlassToGlassWindows", [](benchmark::State& s) { glassToGlassWindows(s, false); }},
+      {"BM_GlassToGlassWindowsPainted", [](benchmark::State& s) { glassToGlassWindows(s, true); }}};
+  for (int round = 1; round <= kRounds; ++round)
+    for (const auto& [name, fn] : kinds)
+      benchmark::RegisterBenchmark((std::string(name) + "/round:" + std::to_string(round)).c_str(), fn)
+          ->Iterations(1)
+          ->Unit(benchmark::kSecond)
+          ->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

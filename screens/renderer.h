@@ -118,6 +118,10 @@ public:
   // failure, leaving no file behind.
   bool renderToPng(const RenderModel& model, int32_t width, int32_t height,
                    const std::filesystem::path& path, float dpi);
+  // The same, handing back the frame's areas (the screenshot dump's tests
+  // look at them).
+  bool renderToPng(const RenderModel& model, int32_t width, int32_t height,
+                   const std::filesystem::path& path, float dpi, UiHitAreas& areas);
 
   // The watched stream's latest picture: marks it changed; an empty frame
   // releases the stream bitmap at once.

@@ -173,6 +173,11 @@ CanvasTarget Renderer2D::renderFrame(const RenderModel& model, int32_t width, in
 bool Renderer2D::renderToPng(const RenderModel& model, int32_t width, int32_t height,
                              const std::filesystem::path& path, float dpi) {
   UiHitAreas areas;
+  return renderToPng(model, width, height, path, dpi, areas);
+}
+
+bool Renderer2D::renderToPng(const RenderModel& model, int32_t width, int32_t height,
+                             const std::filesystem::path& path, float dpi, UiHitAreas& areas) {
   const CanvasTarget target = renderFrame(model, width, height, dpi, areas);
   if (!target.valid()) return false;
   if (writePng(target, path)) return true;

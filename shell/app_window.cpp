@@ -172,6 +172,7 @@ WindowEvents AppWindow::events() {
   e.hotkey = [this](int id) { onHotkey(id); };
   e.sessionLock = [this](bool locked) { onSessionLock(locked); };
   e.sleep = [this](bool suspending) { onSleep(suspending); };
+  e.dropFiles = [this](const std::vector<std::string>& uris) { onDropFiles(uris); };
   return e;
 }
 

@@ -381,6 +381,17 @@ public:
   int clientWidth = 0;  // device pixels
   int clientHeight = 0;
 
+  // --- sound clips, pictures, sharing and watching ----------------------
+  // One drop's URIs as the window layer received them: the first local file
+  // becomes a clip or a picture.
+  void onDropFiles(const std::vector<std::string>& uris);
+  // The sender's five network callbacks over the session's stream state;
+  // they run on the share's threads.
+  ScreenShare::Network shareNetwork();
+  // The viewer handled one video packet (decode thread): acknowledged to the
+  // host, and a key frame asked of watched's stream when one is needed.
+  void onHandled(const std::string& watched, bool keyNeeded);
+
   // --- input, the dispatcher, the chat composer and chat notices ----------
   // What a paste inserts of the clipboard's text: up to the first NUL, at
   // most 4000 UTF-16 units, never half a surrogate pair.
@@ -405,7 +416,7 @@ public:
   void runFirstSearchRow();
   // The action of the search box's first row for model; empty when the
   // first row is a message hit or there is none.
-  static std::string firstSearchRowAction(const RenderModel& model);
+  std::string firstSearchRowAction(const RenderModel& model) const;
   // The search worker's answer, kept while it answers the field's text.
   void takeSearchAnswer();
   // True when text holds '@' and name, or '@' and "todos", in any case.
@@ -447,5 +458,19 @@ private:
   // change nothing there.
   bool othersBedroom(const HouseState& house, int room) const;
 };
+
+// Sound clips: "VLS1", then 1 to 600 ADPCM frames of 164 bytes (320
+// samples of 16 kHz mono each), the coder state carried from frame to frame.
+inline constexpr size_t kClipMaxFrames = 600;
+inline constexpr size_t kClipMaxBytes = 4 + 164 * kClipMaxFrames;
+// The clip of the samples: 1 to 600 frames, the last one padded with zeros.
+std::vector<uint8_t> encodeClip(const std::vector<int16_t>& samples);
+// The samples of a valid clip file; false for anything else.
+bool decodeClip(const std::vector<uint8_t>& bytes, std::vector<int16_t>& samples);
+// The extensions (lower case, with the dot) a dropped file counts as audio by.
+const std::set<std::string>& kAudio();
+// A downloaded sound's clip name: the URL's last path segment without its
+// query, fragment and last extension, at most 32 bytes.
+std::string clipNameOf(const std::string& url);
 
 } // namespace vl

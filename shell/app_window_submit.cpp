@@ -127,10 +127,10 @@ void AppWindow::runFirstSearchRow() {
   if (!id.empty()) run(id);
 }
 
-std::string AppWindow::firstSearchRowAction(const RenderModel&) {
-  // The search box's rows are the interface's to list; until it lists
-  // them there is no first row to run.
-  return {};
+std::string AppWindow::firstSearchRowAction(const RenderModel& model) const {
+  // The rows the search box lists; a message hit carries no id.
+  const std::vector<SearchRow> rows = renderer.searchRows(model);
+  return rows.empty() ? std::string() : rows.front().id;
 }
 
 std::optional<std::vector<std::string>> AppWindow::peersWith(std::vector<std::string> peers,

@@ -3,6 +3,7 @@
 #include "shell/command_line.h"
 #include "shell/interactive_run.h"
 #include "shell/launch_options.h"
+#include "shell/qa_dump.h"
 
 #include <chrono>
 #include <cstdio>
@@ -52,12 +53,9 @@ int runSmokeTest(const HostConfig& cfg, int tries, int pauseMs) {
 int runProgram(const std::vector<std::string>& args) {
   const CommandLine cl = parseCommandLine(args);
 
-  if (!cl.qaDir.empty()) {
-    // The renderer the dump draws with is not part of this build yet.
-    std::fputs("velmora: the screenshot dump needs the renderer, which is not built yet\n", stderr);
-    writeStdoutLine("QA_DUMP_INIT_FAIL");
-    return 1;
-  }
+  // The dump comes before anything else: no socket, session, profile,
+  // audio or window toolkit.
+  if (!cl.qaDir.empty()) return runQaDump(cl.qaDir);
 
   if (cl.smoke) return runSmokeTest(smokeTestConfig());
 

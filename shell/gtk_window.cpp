@@ -1,6 +1,7 @@
 #include "shell/gtk_window.h"
 
 #include "platform/vk_keysyms.h"
+#include "shell/file_drop.h"
 #include "shell/global_hotkeys.h"
 #include "shell/gtk_services.h"
 #include "shell/system_bus.h"
@@ -184,6 +185,7 @@ struct DesktopWindow::Impl {
     g_signal_connect(area, "button-press-event", G_CALLBACK(onButton), this);
     g_signal_connect(area, "button-release-event", G_CALLBACK(onButton), this);
     g_signal_connect(area, "scroll-event", G_CALLBACK(onScroll), this);
+    acceptFileDrops(area, [this](const std::vector<std::string>& uris) { report(ev.dropFiles, uris); });
 
     // Interrupt and terminate close the window as its close box does.
     sigint = g_unix_signal_add(SIGINT, onSignal, this);

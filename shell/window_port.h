@@ -138,6 +138,8 @@ struct WindowEvents {
   std::function<void(int id)> hotkey;
   std::function<void(bool locked)> sessionLock;
   std::function<void(bool suspending)> sleep;
+  // Files dropped on the window: the URIs of one text/uri-list drop, in order.
+  std::function<void(const std::vector<std::string>& uris)> dropFiles;
 };
 
 } // namespace vl

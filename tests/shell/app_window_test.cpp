@@ -973,13 +973,19 @@ TEST(AppWindowPaint, ModelCopiesTheSessionAndTheWindow) {
     app.toastUntilMs = 99;
     app.nudges.resize(1);
   }
-  {
-    std::lock_guard<std::mutex> lock(app.session.matchesMutex);
-    app.session.matches.resize(2);
-  }
   app.lastPaintedModal = ModalKind::Settings; // keep the hover
 
-  const RenderModel m = app.buildModel();
+  // The host's own match list can still arrive after the welcome and
+  // replace the test's: set it again until a model holds it.
+  RenderModel m;
+  ASSERT_TRUE(test::waitFor([&] {
+    {
+      std::lock_guard<std::mutex> lock(app.session.matchesMutex);
+      app.session.matches.resize(2);
+    }
+    m = app.buildModel();
+    return m.matches.size() == 2;
+  }, kDeadline));
   EXPECT_EQ(m.house.users.count("u1"), 1u);
   EXPECT_EQ(m.myId, "u1");
   EXPECT_TRUE(m.hosting);

@@ -169,6 +169,30 @@ TEST(Submit, EachFieldsAction) {
   EXPECT_TRUE(w.app.fields[Field::GameName].text.empty());
 }
 
+TEST(Submit, EnterInTheSearchBoxRunsItsFirstRow) {
+  struct Case {
+    const char* name;
+    std::u16string query;
+    int32_t modal;
+    int settingsPage;
+  };
+  const Case cases[] = {
+      {"a settings page", u"PERFIL", ModalKind::Settings, 0},
+      {"another page", u"mascota", ModalKind::Settings, 2},
+      {"nothing matches", u"zzzz", ModalKind::Search, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreparedWindow w;
+    w.app.openSearch();
+    enter(w.app, Field::Search, c.query);
+    EXPECT_EQ(w.app.modal, c.modal);
+    if (c.settingsPage >= 0) {
+      EXPECT_EQ(w.app.settingsPage, c.settingsPage);
+    }
+  }
+}
+
 TEST(Submit, PeerAddressesAndTheProfilePage) {
   PreparedWindow w;
   enter(w.app, Field::PeerAddress, u"192.168.1");

@@ -184,6 +184,14 @@ TEST_F(DesktopInputTest, TypedChatReachesTheOtherWindowAndItsNoticesFollow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     b.app.session.sendStatus(c.status);
+    // The host echoes each status back, and the echo of the case before may
+    // still be on its way: once the host holds this one, its echo reaches
+    // Bea ahead of Ana's message.
+    ASSERT_TRUE(a.pumpUntil([&] {
+      std::lock_guard<std::mutex> lock(a.app.session.server.stateMutex);
+      const auto it = a.app.session.server.state.users.find("u-bea");
+      return it != a.app.session.server.state.users.end() && it->second.status == c.status;
+    }));
     b.app.options.sounds = c.sounds;
     b.app.publishChatOptions();
     {

@@ -63,9 +63,12 @@ TEST(Dispatch, RowsThatSpeakToTheHost) {
     SCOPED_TRACE(s.id);
     w.app.run(s.id);
     EXPECT_EQ(w.sent(), s.want);
+    if (std::string_view(s.id) == "gesture:abrazo") {
+      EXPECT_EQ(w.app.modal, ModalKind::None); // the card closed
+    }
   }
   // What the rows left in the window.
-  EXPECT_EQ(w.app.modal, ModalKind::None); // the gesture closed the card
+  EXPECT_EQ(w.app.modal, ModalKind::Share); // "share" opened the picker
   EXPECT_EQ(w.app.view, MainView::Games);  // the new match shows the games
   EXPECT_TRUE(w.app.joinOwnMatchPending);
   EXPECT_EQ(w.app.matchSize, 4);

@@ -1,12 +1,13 @@
 // The built velmora program, run as a process: the smoke test, the
-// screenshot-dump stand-in, the interactive start without a display, and
-// two windows of one house on the tests' own X server.
+// screenshot dump, the interactive start without a display, and two windows
+// of one house on the tests' own X server.
 
 #include "model/json.h"
 #include "model/text.h"
 #include "session/host_manager.h"
 #include "tests/support/test_desktop.h"
 #include "tests/support/test_support.h"
+#include "tests/shell/qa_dump_probes.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ struct ProgramRun {
 // with no value, remove) the inherited ones. DISPLAY and WAYLAND_DISPLAY are
 // always removed: no batch mode may need a display.
 ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
-               const std::map<std::string, std::optional<std::string>>& env = {}) {
+               const std::map<std::string, std::optional<std::string>>& env = {},
+               std::chrono::seconds limit = std::chrono::seconds(30)) {
   std::map<std::string, std::optional<std::string>> changes = env;
   changes.emplace("DISPLAY", std::nullopt);
   changes.emplace("WAYLAND_DISPLAY", std::nullopt);
@@ -98,7 +100,7 @@ ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
 
   // Both pipes until they close, with a hard limit so a hung program fails
   // the test instead of the whole run.
-  const auto deadline = t0 + std::chrono::seconds(30);
+  const auto deadline = t0 + limit;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open = 2;
@@ -130,7 +132,7 @@ ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t0);
-  EXPECT_FALSE(killed) << "the program did not end within 30 s";
+  EXPECT_FALSE(killed) << "the program did not end within " << limit.count() << " s";
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
 }
@@ -215,14 +217,81 @@ TEST_F(ProgramTest, SmokeTestIgnoresTheOtherOptions) {
   EXPECT_EQ(test::readFile(profile), "{broken");
 }
 
-TEST_F(ProgramTest, QaDumpWinsOverTheSmokeTestAndReportsNoRenderer) {
+// The dump draws 49 frames: seconds in a release build, far more under the
+// sanitizers.
+constexpr std::chrono::seconds kDumpLimit{280};
+
+// Every file and folder under dir, relative to it.
+std::vector<std::string> treeOf(const fs::path& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    out.push_back(fs::relative(it->path(), dir).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(ProgramTest, QaDumpDrawsEveryScreenAndWritesNothingElse) {
+  const fs::path work = dir.path() / "work";
+  fs::create_directories(work);
+  const fs::path exeDir = fs::path(VL_VELMORA_EXE).parent_path();
+  const fs::path houseFiles[] = {exeDir / "house_state.json", exeDir / "house.db", exeDir / "files",
+                                 exeDir / "config" / "profile.json"};
+  for (const fs::path& f : houseFiles) ASSERT_FALSE(fs::exists(f)) << f;
   const fs::path out = dir.path() / "shots";
-  const ProgramRun r = runVelmora({"--qa-dump", out.string(), "--smoke-test"}, dir.path(), env);
+  const ProgramRun r = runVelmora({"--qa-dump", out.string()}, work, env, kDumpLimit);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "QA_DUMP_OK\n");
+  test::expectTheFortyNineFiles(out);
+  test::expectPixelProbes(test::loadShots(out));
+
+  // No profile, house file, history, shared files or image cache; only
+  // fontconfig may keep its own cache.
+  EXPECT_TRUE(treeOf(work).empty());
+  EXPECT_FALSE(fs::exists(dir.path() / "xdg-config"));
+  for (const std::string& entry : treeOf(dir.path() / "xdg-cache"))
+    EXPECT_EQ(entry.rfind("fontconfig", 0), 0u) << entry;
+  for (const fs::path& f : houseFiles) EXPECT_FALSE(fs::exists(f)) << f;
+  std::vector<std::string> top;
+  for (const auto& e : fs::directory_iterator(dir.path())) top.push_back(e.path().filename().string());
+  std::sort(top.begin(), top.end());
+  top.erase(std::remove(top.begin(), top.end(), "xdg-cache"), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"shots", "work"}));
+}
+
+TEST_F(ProgramTest, QaDumpWinsOverTheSmokeTest) {
+  // Folders that do not exist yet are made; the one line shows no smoke
+  // test ran.
+  const fs::path out = dir.path() / "new" / "shots";
+  const ProgramRun r = runVelmora({"--qa-dump", out.string(), "--smoke-test"}, dir.path(), env, kDumpLimit);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "QA_DUMP_OK\n");
+  test::expectTheFortyNineFiles(out);
+}
+
+TEST_F(ProgramTest, QaDumpIntoAFolderUnderAFileFails) {
+  test::writeFile(dir.path() / "plain", "x");
+  const fs::path out = dir.path() / "plain" / "shots";
+  const ProgramRun r = runVelmora({"--qa-dump", out.string()}, dir.path(), env, kDumpLimit);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "QA_DUMP_INIT_FAIL\n");
+  EXPECT_EQ(r.out, "QA_DUMP_FAIL\n");
   EXPECT_FALSE(r.err.empty());
-  EXPECT_FALSE(fs::exists(out));
-  EXPECT_LT(r.took, std::chrono::milliseconds(1500)); // no smoke test ran
+  EXPECT_EQ(test::readFile(dir.path() / "plain"), "x");
+}
+
+TEST_F(ProgramTest, QaDumpFromTheSourceCheckoutUsesItsConfig) {
+  // There config/ is the source's, whose "../assets/furniture/pileta.png"
+  // does not exist: the background shot shows the theme without a picture.
+  ASSERT_TRUE(fs::is_regular_file(fs::path(VL_SOURCE_DIR) / "config" / "rules.json"));
+  const fs::path left[] = {fs::path(VL_SOURCE_DIR) / "config" / "profile.json",
+                           fs::path(VL_SOURCE_DIR) / "house_state.json"};
+  const bool before[] = {fs::exists(left[0]), fs::exists(left[1])};
+  const fs::path out = dir.path() / "shots";
+  const ProgramRun r = runVelmora({"--qa-dump", out.string()}, VL_SOURCE_DIR, env, kDumpLimit);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "QA_DUMP_OK\n");
+  test::expectTheFortyNineFiles(out);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(fs::exists(left[i]), before[i]) << left[i];
 }
 
 TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheDisplayIsMissing) {

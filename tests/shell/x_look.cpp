@@ -2,6 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace vl::test {
 namespace {
@@ -72,6 +76,40 @@ bool XLook::grabHotkey(uint32_t keysym) {
   XSync(d, False);
   XSetErrorHandler(old);
   return code != 0 && !refused;
+}
+
+unsigned long XLook::showPicture(int width, int height, const uint8_t* bgra) {
+  if (!display_ || width < 1 || height < 1) return 0;
+  Display* d = dpy(display_);
+  const int screen = DefaultScreen(d);
+  if (DefaultDepth(d, screen) != 24) return 0;
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = BlackPixel(d, screen);
+  a.event_mask = StructureNotifyMask;
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+  XMapWindow(d, w);
+  XEvent e;
+  do {
+    XWindowEvent(d, w, StructureNotifyMask, &e);
+  } while (e.type != MapNotify);
+  // 32 bits a pixel in blue, green, red order is the TrueColor layout of depth 24.
+  const size_t bytes = static_cast<size_t>(width) * height * 4;
+  char* data = static_cast<char*>(std::malloc(bytes));
+  std::memcpy(data, bgra, bytes);
+  XImage* image = XCreateImage(d, DefaultVisual(d, screen), 24, ZPixmap, 0, data, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 32, width * 4);
+  if (!image) {
+    std::free(data);
+    return 0;
+  }
+  XPutImage(d, w, DefaultGC(d, screen), image, 0, 0, 0, 0, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
+  XDestroyImage(image); // frees data
+  XSync(d, False);
+  return w;
 }
 
 bool XLook::mapSpareKeys(const std::vector<std::string>& names) {

@@ -24,6 +24,10 @@ public:
   // Grabs Ctrl+Shift and the key on the root window with every lock state,
   // as another program holding a hotkey does; false when X refused.
   bool grabHotkey(uint32_t keysym);
+  // Shows BGRA pixels (stride width * 4) in an override-redirect window at
+  // the screen's top left, painted once the call returns; the window lives
+  // as long as this connection. 0 when it could not be made.
+  unsigned long showPicture(int width, int height, const uint8_t* bgra);
   // Puts each named keysym (as X names them: "ntilde", "U1F600") on a key
   // code nobody uses, so a typed character needs no remapping on the fly.
   bool mapSpareKeys(const std::vector<std::string>& names);
