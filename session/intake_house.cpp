@@ -18,8 +18,7 @@ constexpr float kNudgeReach = 130.0f;
 
 void HostManager::handleWelcomeOrSnapshot(const std::string& type, const JsonValue& msg) {
   const bool welcome = type == "WELCOME";
-  if (welcome) sessionId.exchange(readUint32(msg, "sessionId", 0));
-  else changeStampMs.exchange(clock.unixMs());
+  if (!welcome) changeStampMs.exchange(clock.unixMs());
 
   const JsonValue& snapshot = msg.get("snapshot");
   {
@@ -51,6 +50,9 @@ void HostManager::handleWelcomeOrSnapshot(const std::string& type, const JsonVal
       streamViewers.clear();
     }
     if (!title.empty()) shareScreen(title);
+    // Set last: a session id means the welcome is wholly handled, so a share
+    // started from then on is never undone by the re-share above.
+    sessionId.exchange(readUint32(msg, "sessionId", 0));
   }
   notifyStateChanged();
 }
