@@ -52,6 +52,16 @@ struct House {
   bool seenWith(const std::function<bool(const UserState&)>& ok) {
     return test::waitFor([&] { return ok(seen()); }, kDeadline);
   }
+  // The host echoes Ana's own changes back, in order with its answers: once
+  // this ping's answer is in, no older echo can still undo a newer change.
+  bool settled() {
+    const int64_t back = 1000 + ++pings;
+    const std::string ping =
+        R"({"type":"PING","ts":)" + std::to_string(clock.monotonicMs() - back) + "}";
+    if (!a.session.client.sendText(ping)) return false;
+    return test::waitFor([&] { return a.session.pingMs.load() == back; }, kDeadline);
+  }
+  int pings = 0;
   TempDir dir;
   uint16_t port = test::freeLoopbackPortRun(3);
   test::ManualClock clock;
@@ -120,9 +130,11 @@ TEST(PresenceTick, DoNotDisturbMuteAndDeafen) {
 
   // From busy to do not disturb, and back to available, not busy.
   h.a.session.sendStatus(UserStatus::Busy);
+  ASSERT_TRUE(h.settled());
   h.a.toggleDndStatus();
   EXPECT_EQ(toast(), "No molestar activado");
   EXPECT_TRUE(h.seenWith([](const UserState& u) { return u.status == UserStatus::Dnd; }));
+  ASSERT_TRUE(h.settled());
   h.a.toggleDndStatus();
   EXPECT_EQ(toast(), "Disponible");
   EXPECT_TRUE(h.seenWith([](const UserState& u) { return u.status == UserStatus::Available; }));
@@ -155,6 +167,7 @@ TEST(PresenceTick, ThreeBookingsInADayMakeOneRow) {
     std::lock_guard<std::mutex> lock(h.a.session.stateMutex);
     return h.a.session.replica.users["u-ana"].game == "X";
   }));
+  ASSERT_TRUE(h.settled());
   for (int i = 0; i < 3; ++i) {
     h.clock.advance(60'000);
     h.a.onPresenceTick(false);
