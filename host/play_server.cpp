@@ -5,7 +5,7 @@
 #include "host/play_server.h"
 
 #include <chrono>
-#include <set>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +33,7 @@ void PlayServer::start(Hooks h, const std::filesystem::path& folder, uint32_t se
   {
     std::lock_guard<std::mutex> lock(matchMutex);
     matches.clear();
+    endedOutside.clear();
     screens.clear();
     watchers.clear();
   }
@@ -145,11 +146,13 @@ bool PlayServer::pass(int64_t now) {
   bool active = false;
   {
     std::lock_guard<std::mutex> lock(matchMutex);
+    // What ended since the last pass is finished first, in the order it ended.
+    ended.swap(endedOutside);
     if (accumulator_ >= kMaxBacklog) accumulator_ = kMaxBacklog;
     bool stepped = false;
     bool idle = false;
     if (accumulator_ < kStep) {
-      idle = matches.empty();
+      idle = matches.empty() && ended.empty();
     } else {
       stepped = true;
       while (accumulator_ >= kStep) {
@@ -161,27 +164,31 @@ bool PlayServer::pass(int64_t now) {
     if (!idle) {
       for (const auto& [id, m] : matches)
         if (m.phase == Match::kCountdown || m.phase == Match::kPlaying) active = true;
-      if (stepped) {
-        ++passes_;
-        if (passes_ % 3 == 0 || !ended.empty()) {
-          std::set<int32_t> endedIds;
-          for (const Match& m : ended) endedIds.insert(m.id);
-          std::map<int32_t, std::string> texts;
-          for (const auto& [session, matchId] : watchers) {
+      if (stepped) ++passes_;
+      if ((stepped && passes_ % 3 == 0) || !ended.empty()) {
+        // An ended match goes out once, as it stood when it ended: by now its
+        // owner may have started it again or everybody may have left it.
+        std::map<int32_t, const Match*> endedById;
+        for (const Match& m : ended) endedById[m.id] = &m;
+        std::map<int32_t, std::string> texts;
+        for (const auto& [session, matchId] : watchers) {
+          const Match* m = nullptr;
+          if (auto e = endedById.find(matchId); e != endedById.end()) {
+            m = e->second;
+          } else {
             auto it = matches.find(matchId);
             if (it == matches.end()) continue;
-            const Match& m = it->second;
-            if (m.phase == Match::kLobby) continue;
-            if (m.phase == Match::kOver && endedIds.count(matchId) == 0) continue;
-            auto cached = texts.find(matchId);
-            if (cached == texts.end()) {
-              JsonValue msg;
-              msg["type"] = "MATCH";
-              msg["match"] = m.toJson();
-              cached = texts.emplace(matchId, msg.dump()).first;
-            }
-            outs.push_back({session, cached->second});
+            m = &it->second;
+            if (m->phase == Match::kLobby || m->phase == Match::kOver) continue;
           }
+          auto cached = texts.find(matchId);
+          if (cached == texts.end()) {
+            JsonValue msg;
+            msg["type"] = "MATCH";
+            msg["match"] = m->toJson();
+            cached = texts.emplace(matchId, msg.dump()).first;
+          }
+          outs.push_back({session, cached->second});
         }
       }
     }

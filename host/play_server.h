@@ -184,6 +184,9 @@ public:
   std::mutex matchMutex;
   std::map<int32_t, Match> matches;
   std::map<uint32_t, int32_t> watchers;
+  // Copies of matches that ended outside the loop's step (a member's winning
+  // or board-filling drop), finished by the next pass like those ending in it.
+  std::vector<Match> endedOutside;
   std::map<std::string, Screen> screens;
   std::map<std::string, int64_t> soundTimes;
   std::map<std::string, int64_t> greetTimes;

@@ -92,8 +92,10 @@ void PlayServer::onMatch(uint32_t session, const std::string& userId, const std:
     if (type == "MATCH_COL") {
       if (match && match->kind == GameKind::Four && match->phase == Match::kPlaying &&
           match->turn >= 0 && static_cast<size_t>(match->turn) < match->players.size() &&
-          match->players[static_cast<size_t>(match->turn)].id == userId)
+          match->players[static_cast<size_t>(match->turn)].id == userId) {
         match->playColumn(readInt32(msg, "col", -1));
+        if (match->phase == Match::kOver) endedOutside.push_back(*match);
+      }
       return;
     }
     if (type == "MATCH_WATCH") {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -161,6 +162,146 @@ TEST(PlayHost, MatchesAreListedStreamedAndRecorded) {
   ASSERT_TRUE(c.waitCount("MATCHES", 10));
   ASSERT_TRUE(b.sync());
   EXPECT_EQ(b.count("STATS"), 1u);
+}
+
+// Connect four between two members, played through the host: each drop goes
+// from whichever member is on turn.
+struct FourGame {
+  PlayHost& host;
+  Member& a;
+  Member& b;
+  int32_t id;
+
+  std::string onTurn() {
+    std::string mover;
+    host.withMatch(id, [&](Match& m) { mover = m.players.at(static_cast<size_t>(m.turn)).id; });
+    return mover;
+  }
+  int32_t teamOf(const std::string& player) {
+    int32_t team = -1;
+    host.withMatch(id, [&](Match& m) {
+      for (const Match::Player& p : m.players)
+        if (p.id == player) team = p.team;
+    });
+    return team;
+  }
+  // Starts the match (or its rematch) and waits out the countdown.
+  void start() {
+    JsonValue msg;
+    msg["id"] = id;
+    ASSERT_TRUE(a.send("MATCH_START", msg));
+    ASSERT_TRUE(a.sync());
+    host.run(3100);
+  }
+  void drop(int col) {
+    Member& m = onTurn() == a.id ? a : b;
+    JsonValue msg;
+    msg["id"] = id;
+    msg["col"] = col;
+    ASSERT_TRUE(m.send("MATCH_COL", msg));
+    ASSERT_TRUE(m.sync());
+  }
+  static size_t endedSeen(Member& m, int32_t matchId) {
+    size_t n = 0;
+    for (const JsonValue& v : m.ofType("MATCH"))
+      if (v.get("match").get("id").numberOr(0) == matchId && v.get("match").get("phase").numberOr(0) == Match::kOver)
+        ++n;
+    return n;
+  }
+  // Plays the columns alternately from the first mover; after the last drop a
+  // single pass must bring both members the ended match with this winner.
+  void play(const std::vector<int>& cols, const std::string& winnerId) {
+    const int32_t winnerTeam = winnerId.empty() ? -1 : teamOf(winnerId);
+    const size_t before[2] = {endedSeen(a, id), endedSeen(b, id)};
+    for (int col : cols) drop(col);
+    host.run(5);
+    for (Member* m : {&a, &b}) {
+      Member& who = *m;
+      ASSERT_TRUE(waitFor([&] { return endedSeen(who, id) > before[m == &a ? 0 : 1]; })) << who.id;
+      JsonValue last;
+      for (const JsonValue& v : who.ofType("MATCH"))
+        if (v.get("match").get("id").numberOr(0) == id) last = v.get("match");
+      EXPECT_EQ(last.get("phase").numberOr(0), Match::kOver) << who.id;
+      EXPECT_EQ(last.get("winner").numberOr(-2), winnerTeam) << who.id;
+    }
+  }
+};
+
+// A player's [wins, losses] in "cuatro" in the last STATS a member got.
+JsonValue fourRecord(Member& m, const std::string& player) {
+  return m.last("STATS").get("stats").get(player).get("games").get("cuatro");
+}
+
+TEST(PlayHost, ConnectFourEndingsReachBothPlayersAndCountOnce) {
+  PlayHost host;
+  Member a, b, c;
+  ASSERT_TRUE(a.join(host, "ana", "Ana"));
+  ASSERT_TRUE(b.join(host, "beto", "Beto"));
+  ASSERT_TRUE(c.join(host, "caro", "Caro"));
+  ASSERT_TRUE(a.send("MATCH_NEW", obj(R"({"kind":"cuatro"})")));
+  ASSERT_TRUE(a.sync());
+  ASSERT_TRUE(b.send("MATCH_JOIN", obj(R"({"id":1})")));
+  ASSERT_TRUE(b.sync());
+  FourGame game{host, a, b, 1};
+  std::map<std::string, int> wins, losses;
+  auto won = [&](const std::string& winner) {
+    ++wins[winner];
+    ++losses[winner == "ana" ? "beto" : "ana"];
+  };
+
+  // A vertical four in column 0.
+  game.start();
+  std::string first = game.onTurn();
+  game.play({0, 1, 0, 1, 0, 1, 0}, first);
+  won(first);
+  ASSERT_TRUE(c.waitCount("STATS", 1));
+  for (const char* who : {"ana", "beto"}) {
+    EXPECT_EQ(c.last("STATS").get("stats").get(who).get("name").str(), who == std::string("ana") ? "Ana" : "Beto");
+    EXPECT_EQ(fourRecord(c, who), JsonValue(JsonValue::Array{wins[who], losses[who]})) << who;
+  }
+
+  // The rematch: a horizontal four along the bottom row.
+  game.start();
+  first = game.onTurn();
+  game.play({0, 0, 1, 1, 2, 2, 3}, first);
+  won(first);
+  ASSERT_TRUE(c.waitCount("STATS", 2));
+
+  // And a full board: a draw, nothing recorded.
+  game.start();
+  game.play({0, 3, 0, 6, 1, 3, 0, 5, 4, 1, 1, 1, 1, 2, 4, 3, 5, 2, 3, 3, 1,
+             0, 0, 5, 3, 0, 2, 6, 6, 2, 2, 6, 6, 4, 6, 2, 4, 4, 5, 5, 4, 5},
+            "");
+
+  // A new match afterwards ends the same way.
+  ASSERT_TRUE(b.send("MATCH_NEW", obj(R"({"kind":"cuatro"})")));
+  ASSERT_TRUE(b.sync());
+  ASSERT_TRUE(a.send("MATCH_JOIN", obj(R"({"id":2})")));
+  ASSERT_TRUE(a.sync());
+  FourGame second{host, b, a, 2};
+  second.start();
+  first = second.onTurn();
+  second.play({6, 5, 6, 5, 6, 5, 6}, first);
+  won(first);
+
+  host.run(200);
+  ASSERT_TRUE(c.sync());
+  EXPECT_EQ(c.count("STATS"), 3u) << "one per win, none for the draw";
+  for (const char* who : {"ana", "beto"})
+    EXPECT_EQ(fourRecord(c, who), JsonValue(JsonValue::Array{wins[who], losses[who]})) << who;
+  EXPECT_EQ(host.savedFile().get("stats").get("ana").get("games").get("cuatro"),
+            JsonValue(JsonValue::Array{wins["ana"], losses["ana"]}));
+  // A member who arrives now sees the same ranking in his welcome.
+  Member d;
+  ASSERT_TRUE(d.join(host, "dani", "Dani"));
+  for (const char* who : {"ana", "beto"})
+    EXPECT_EQ(d.last("WELCOME").get("snapshot").get("stats").get(who).get("games").get("cuatro"),
+              JsonValue(JsonValue::Array{wins[who], losses[who]}))
+        << who;
+  for (Member* m : {&a, &b}) {
+    EXPECT_EQ(FourGame::endedSeen(*m, 1), 3u) << m->id;
+    EXPECT_EQ(FourGame::endedSeen(*m, 2), 1u) << m->id;
+  }
 }
 
 // A PNG head the store's check reads.
