@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -47,6 +48,50 @@ SaveFile readSaveFile(const std::string& path, std::string& out) {
     if (in.eof()) break;
   }
   return in.bad() ? SaveFile::Unreadable : SaveFile::Read;
+}
+
+// A damaged or partly read house file is kept under the first of
+// path.corrupt, path.corrupt.1, path.corrupt.2 ... not yet taken, so an
+// earlier copy is never replaced. Empty when no copy could be made.
+std::string keepCopy(const std::string& path, std::string_view bytes) {
+  for (int n = 0; n < 1000; ++n) {
+    std::string name = path + ".corrupt";
+    if (n > 0) name += "." + std::to_string(n);
+    bool taken = false;
+    if (writeNewFile(name, bytes, &taken)) return name;
+    if (!taken) return {};
+  }
+  return {};
+}
+
+// Whether the house as loaded, in its saved form, still holds all the file
+// held: every member with the same value (members the loader adds are fine)
+// and every list element for element. The house keeps its numbers as floats,
+// so numbers compare at that precision.
+bool holdsAll(const JsonValue& loaded, const JsonValue& file) {
+  switch (file.kind()) {
+  case JsonValue::Kind::Object:
+    if (!loaded.isObject()) return false;
+    for (const auto& [key, value] : file.asObject())
+      if (!loaded.has(key) || !holdsAll(loaded.get(key), value)) return false;
+    return true;
+  case JsonValue::Kind::Array: {
+    const JsonValue::Array& a = loaded.asArray();
+    const JsonValue::Array& b = file.asArray();
+    if (!loaded.isArray() || a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!holdsAll(a[i], b[i])) return false;
+    return true;
+  }
+  case JsonValue::Kind::Number: {
+    if (!loaded.isNumber()) return false;
+    const double a = loaded.numberOr(0), b = file.numberOr(0);
+    const float fa = static_cast<float>(a);
+    return a == b || (std::isfinite(fa) && fa == static_cast<float>(b));
+  }
+  default:
+    return loaded == file;
+  }
 }
 
 std::string typeOnly(std::string_view type) {
@@ -117,6 +162,9 @@ void WsServer::trimChatLocked() {
 void WsServer::loadHouseLocked(const HouseState* initial) {
   state = HouseState();
   saveBlocked = false;
+  std::string fileText;
+  JsonValue fileDoc;
+  bool fileParsed = false;
   if (initial) {
     // The replica's content, through the same cleaning as a file's.
     JsonValue doc = initial->savedJson();
@@ -129,8 +177,7 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
       if (it != initial->users.end() && !it->second.isHost) state.hostOrder.push_back(id);
     }
   } else if (!statePath.empty()) {
-    std::string text;
-    switch (readSaveFile(statePath, text)) {
+    switch (readSaveFile(statePath, fileText)) {
     case SaveFile::Missing:
       break;
     case SaveFile::Unreadable:
@@ -140,21 +187,26 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
       break;
     case SaveFile::Read: {
       JsonValue doc;
-      if (JsonValue::parse(text, doc) && doc.isObject()) {
-        text = std::string();
+      if (JsonValue::parse(fileText, doc) && doc.isObject()) {
+        fileDoc = doc;
         // A house saved before its texts were cleaned at intake is cleaned
         // now, so that it can be sent to members again.
         cleanPeerJson(doc);
         state.stateVersion = std::max(state.stateVersion, readUint64(doc, "stateVersion", 1));
         state.applySavedJson(doc);
+        fileParsed = true;
       } else {
+        const std::string kept = keepCopy(statePath, fileText);
         std::error_code ec;
-        fs::rename(statePath, statePath + ".corrupt", ec);
-        if (ec) {
+        if (!kept.empty()) fs::remove(statePath, ec);
+        if (kept.empty()) {
           // The unreadable house stays where it is: writing over it would lose it.
           saveBlocked = true;
           std::fprintf(stderr, "velmora: %s no se pudo leer ni apartar; esta vez la casa no se guarda ahí\n",
                        statePath.c_str());
+        } else {
+          std::fprintf(stderr, "velmora: %s no se pudo leer; quedó apartada en %s\n", statePath.c_str(),
+                       kept.c_str());
         }
         state = HouseState();
       }
@@ -174,6 +226,22 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
   if (!state.mapCurrent) state.furnishDefault();
   state.rebuildNav();
   trimChatLocked();
+
+  // A file that lost something on the way in (a part of the wrong kind, a
+  // skipped element, a clamped value) is kept as it was before the first
+  // save writes over it.
+  if (fileParsed && !holdsAll(state.savedJson(), fileDoc)) {
+    const std::string kept = keepCopy(statePath, fileText);
+    if (kept.empty()) {
+      saveBlocked = true;
+      std::fprintf(stderr,
+                   "velmora: %s no se cargó entero y no se pudo copiar; esta vez la casa no se guarda ahí\n",
+                   statePath.c_str());
+    } else {
+      std::fprintf(stderr, "velmora: %s no se cargó entero; quedó una copia en %s\n", statePath.c_str(),
+                   kept.c_str());
+    }
+  }
 }
 
 bool WsServer::start(uint16_t tcpPort, uint16_t discovery, const HouseState* initial,

@@ -401,6 +401,19 @@ bool writeFileAtomic(const fs::path& path, std::string_view contents) {
   return ::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+bool writeNewFile(const fs::path& path, std::string_view contents, bool* taken) {
+  if (taken) *taken = false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (taken) *taken = errno == EEXIST;
+    return false;
+  }
+  bool ok = writeAll(fd, contents.data(), contents.size()) && syncFd(fd);
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) (void)::unlink(path.c_str());
+  return ok;
+}
+
 std::string protectText(std::string_view text) {
   if (text.empty()) return {};
   uint8_t key[kProtectKeySize];

@@ -58,6 +58,11 @@ std::string randomHouseKey();
 // path. False when any step fails; the target is then untouched.
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view contents);
 
+// Writes contents to a file that must not exist yet, flushed to disk; whatever
+// is at path is never replaced. False on any failure, with *taken set when
+// the name was already in use (a partly written file is removed).
+bool writeNewFile(const std::filesystem::path& path, std::string_view contents, bool* taken = nullptr);
+
 // Seals text with this user's own key: "dpapi:" and base64, or empty on any
 // failure (never the clear text). The empty text gives the empty text.
 std::string protectText(std::string_view text);

@@ -649,25 +649,6 @@ TEST(WsServer, CorruptSaveFileIsMovedAside) {
   }
 }
 
-// A corrupt file that cannot be moved aside (here ".corrupt" is a folder in
-// the way) is never written over: the house of that run stays in memory.
-TEST(WsServer, CorruptSaveFileThatCannotBeMovedAsideIsNeverOverwritten) {
-  test::TempDir dir;
-  const fs::path path = dir / "house_state.json";
-  test::writeFile(path, "esto no es JSON");
-  fs::create_directory(path.string() + ".corrupt");
-  test::writeFile(path.string() + ".corrupt/otro", "x");
-  Host host;
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(host.start(path.string()));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(path.string()), std::string::npos);
-  EXPECT_TRUE(host.server.editHouse([](HouseState&) { return true; }));
-  host.server.flushSave();
-  EXPECT_EQ(test::readFile(path), "esto no es JSON");
-  EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
-}
-
 TEST(WsServer, UnreadableSaveFileIsLeftAloneForTheWholeRun) {
   struct Case {
     const char* name;

@@ -294,11 +294,10 @@ TEST(TextWriteFileAtomic, FailedRenameLeavesTargetAlone) {
   EXPECT_EQ(readFile(dir / "taken.tmp"), "new");
 }
 
-TEST(TextWriteFileAtomic, FailedWriteLeavesTempAndTarget) {
-  TempDir dir;
-  const fs::path target = dir / "profile.json";
-  writeFile(target, "old");
-  // Make the write itself fail: a file size limit turns it into EFBIG.
+// Runs f with files limited to 16 bytes, so a longer write fails with EFBIG
+// instead of raising SIGXFSZ. False when the limit could not be set.
+template <typename F>
+bool underSmallFileLimit(F&& f) {
   struct sigaction ignore {}, before {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &before);
@@ -306,13 +305,49 @@ TEST(TextWriteFileAtomic, FailedWriteLeavesTempAndTarget) {
   getrlimit(RLIMIT_FSIZE, &saved);
   rlimit small = saved;
   small.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool ok = writeFileAtomic(target, std::string(1000, 'x'));
+  const bool set = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  if (set) f();
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &before, nullptr);
+  return set;
+}
+
+TEST(TextWriteFileAtomic, FailedWriteLeavesTempAndTarget) {
+  TempDir dir;
+  const fs::path target = dir / "profile.json";
+  writeFile(target, "old");
+  // Make the write itself fail.
+  bool ok = true;
+  ASSERT_TRUE(underSmallFileLimit([&] { ok = writeFileAtomic(target, std::string(1000, 'x')); }));
   EXPECT_FALSE(ok);
   EXPECT_EQ(readFile(target), "old");
   EXPECT_TRUE(fs::exists(dir / "profile.json.tmp"));
+}
+
+// Nothing already at the name is replaced, not even a dangling link; a write
+// that fails part way leaves no half file behind.
+TEST(TextWriteNewFile, NeverReplacesAndLeavesNoHalfFile) {
+  TempDir dir;
+  const fs::path target = dir / "copy";
+  bool taken = true;
+  ASSERT_TRUE(writeNewFile(target, std::string("a\0b", 3), &taken));
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(readFile(target), std::string("a\0b", 3));
+  EXPECT_FALSE(writeNewFile(target, "other", &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(readFile(target), std::string("a\0b", 3));
+  fs::create_symlink(dir / "nowhere", dir / "link");
+  EXPECT_FALSE(writeNewFile(dir / "link", "x", &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_FALSE(writeNewFile(dir / "nope" / "copy", "x", &taken));
+  EXPECT_FALSE(taken);
+
+  bool ok = true;
+  ASSERT_TRUE(underSmallFileLimit([&] { ok = writeNewFile(dir / "big", std::string(1000, 'x'), &taken); }));
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(taken);
+  EXPECT_FALSE(fs::exists(dir / "big"));
 }
 
 TEST(TextSetProfileField, MissingFileGetsOneMember) {
