@@ -47,12 +47,12 @@ struct ProgramRun {
   std::chrono::milliseconds took{0};
 };
 
-// Runs the program with args in the folder cwd; env entries replace (or,
+// Runs argv (argv[0] a path) in the folder cwd; env entries replace (or,
 // with no value, remove) the inherited ones. DISPLAY and WAYLAND_DISPLAY are
 // always removed: no batch mode may need a display.
-ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
-               const std::map<std::string, std::optional<std::string>>& env = {},
-               std::chrono::seconds limit = std::chrono::seconds(30)) {
+ProgramRun runProcess(std::vector<std::string> argText, const fs::path& cwd,
+                      const std::map<std::string, std::optional<std::string>>& env,
+                      std::chrono::seconds limit) {
   std::map<std::string, std::optional<std::string>> changes = env;
   changes.emplace("DISPLAY", std::nullopt);
   changes.emplace("WAYLAND_DISPLAY", std::nullopt);
@@ -65,8 +65,6 @@ ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
   for (const auto& [name, value] : changes)
     if (value) envText.push_back(name + "=" + *value);
 
-  std::vector<std::string> argText{VL_VELMORA_EXE};
-  argText.insert(argText.end(), args.begin(), args.end());
   std::vector<char*> argvP, envP;
   for (std::string& a : argText) argvP.push_back(a.data());
   argvP.push_back(nullptr);
@@ -137,6 +135,15 @@ ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
   EXPECT_FALSE(killed) << "the program did not end within " << limit.count() << " s";
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
+}
+
+// The built program with args, as runProcess runs it.
+ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
+                      const std::map<std::string, std::optional<std::string>>& env = {},
+                      std::chrono::seconds limit = std::chrono::seconds(30)) {
+  std::vector<std::string> argv{VL_VELMORA_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProcess(std::move(argv), cwd, env, limit);
 }
 
 class ProgramTest : public ::testing::Test {
@@ -563,6 +570,38 @@ TEST_F(ProgramTest, ADamagedProfileStartedTwiceKeepsOneRoomOwnerAndItsBytes) {
   EXPECT_EQ(test::readFile(pc / "config" / "profile.json.corrupt"), damaged);
   EXPECT_FALSE(fs::exists(pc / "config" / "profile.json.corrupt.1"));
   EXPECT_EQ(savedUserIdIn(pc / "config" / "profile.json"), id);
+}
+
+// The start of ./scripts/run, on a copy of the program: the profile beside
+// the program, nothing where it was started but what a path given names.
+TEST_F(ProgramTest, TheRunScriptStartsTheProgramFromItsOwnFolder) {
+  const fs::path pc = dir.path() / "pc", here = dir.path() / "here";
+  const fs::path exe = copyProgram(pc);
+  fs::create_directories(here / "sub");
+  auto runScript = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/bin/bash", "-c",
+                                  "source \"" VL_SOURCE_DIR "/scripts/lib.sh\" && vl_exec_program \"$@\"",
+                                  "run", exe.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(std::move(argv), here, env, std::chrono::seconds(30));
+  };
+
+  // Without a display the start ends at once, after the id is written.
+  ProgramRun r = runScript({});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+  EXPECT_EQ(savedUserIdIn(pc / "config" / "profile.json").size(), 16u);
+  EXPECT_EQ(treeOf(here), std::vector<std::string>{"sub"});
+
+  // Paths given count from where the script was started; a value that looks
+  // like an option is still a value, and names pass as they are.
+  r = runScript({"--name", "--profile", "--profile", "sub/mine.json"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(savedUserIdIn(here / "sub" / "mine.json").size(), 16u);
+  EXPECT_FALSE(fs::exists(pc / "sub"));
+  r = runScript({"--profile", (dir.path() / "abs.json").string()});
+  EXPECT_EQ(savedUserIdIn(dir.path() / "abs.json").size(), 16u);
+  EXPECT_EQ(treeOf(here), (std::vector<std::string>{"sub", "sub/mine.json"}));
 }
 
 } // namespace
