@@ -90,6 +90,7 @@ struct RenderModel {
   int32_t panel = PanelKind::None;
   bool wizard = false;
   int32_t wizardStep = 0;
+  std::string wizardNotice; // under the first step's page, e.g. a damaged profile
   std::vector<ChatMessage> olderMessages;
   std::vector<ChatMessage> searchHits;
   int32_t channel = 0; // index in kChatChannels

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -474,6 +475,31 @@ bool setProfileField(const fs::path& path, std::string_view key, const JsonValue
   }
   doc[key] = value;
   return writeFileAtomic(path, doc.dump(true, 0));
+}
+
+fs::path setFileAside(const fs::path& path) {
+  if (!path.has_filename()) return {};
+  // Bounded: a folder full of earlier copies gives up instead of looping.
+  for (int n = 0; n < 1000; ++n) {
+    fs::path to = path;
+    to += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return {};
+    // A file system without the no-replace rename: a hard link never
+    // replaces either, and where there are none the name is checked first.
+    if (::link(path.c_str(), to.c_str()) == 0) {
+      if (::unlink(path.c_str()) == 0) return to;
+      ::unlink(to.c_str());
+      return {};
+    }
+    if (errno == EEXIST) continue;
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) return {};
+    return ::rename(path.c_str(), to.c_str()) == 0 ? to : fs::path();
+  }
+  return {};
 }
 
 } // namespace vl

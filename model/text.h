@@ -76,4 +76,9 @@ std::string unprotectText(std::string_view text);
 bool setProfileField(const std::filesystem::path& path, std::string_view key,
                      const JsonValue& value);
 
+// Renames the file at path to path + ".corrupt", or ".corrupt.1", ".corrupt.2"
+// ... whichever is free first, never replacing a file that is there. The new
+// path, or empty when the file could not be moved.
+std::filesystem::path setFileAside(const std::filesystem::path& path);
+
 } // namespace vl

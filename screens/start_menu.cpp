@@ -8,6 +8,7 @@
 #include "screens/settings_layout.h"
 
 #include "model/catalog.h"
+#include "model/text.h"
 
 #include <array>
 #include <string>
@@ -46,6 +47,9 @@ void Renderer2D::drawStartMenu(const RenderModel& model, SpritePack& pack, const
   case 2: drawPets(model, pack, page, areas); break;
   default: drawJoin(model, page, areas); break;
   }
+  // Below the profile page, where its save button stands outside the wizard.
+  if (step == 0 && !model.wizardNotice.empty())
+    text(utf8ToWide(model.wizardNotice), {l.L, page.y + 336, l.g, 18}, ".start .error", Align::Left);
 
   const float B = l.T + 520;
   const css::Color current = fillOf(".button.active"), other = fillOf(".slider");

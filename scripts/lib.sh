@@ -36,3 +36,27 @@ vl_build() {
   cmake -S "$VL_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$VL_JOBS"
 }
+
+# Replaces the shell with the program at $1, started from its own folder, so
+# it reads the config/ and assets/ beside it and keeps the user's files there
+# (never in the source tree). The other arguments go to the program; a
+# relative --profile or --qa-dump path still counts from the caller's folder.
+vl_exec_program() {
+  local exe=$1 a value_of=""
+  shift
+  local args=()
+  for a in "$@"; do
+    if [ -n "$value_of" ]; then
+      if [ "$value_of" = path ] && [ -n "$a" ] && [ "${a:0:1}" != / ]; then a="$PWD/$a"; fi
+      value_of=""
+    else
+      case "$a" in
+      --profile | --qa-dump) value_of=path ;;
+      --name | --color | --port) value_of=text ;;
+      esac
+    fi
+    args+=("$a")
+  done
+  cd "$(dirname "$exe")"
+  exec "./$(basename "$exe")" "${args[@]}"
+}

@@ -129,6 +129,9 @@ bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
   } else {
     focus = viewFocus;
     session.start(options);
+    // Without the wizard (a name given on the command line) the notice of a
+    // damaged profile still reaches the user.
+    if (!options.profileNotice.empty()) setToast(options.profileNotice);
   }
 
   if (port.addTray) port.addTray();

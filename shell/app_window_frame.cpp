@@ -241,6 +241,7 @@ RenderModel AppWindow::buildModel() {
   m.wizard = wizardOn;
   m.wizardJoin = wizardJoining;
   m.wizardStep = wizardStep;
+  m.wizardNotice = options.profileNotice;
   m.channel = channel;
   m.chatScroll = chatScroll;
   m.sidebarScroll = sideScroll;

@@ -84,10 +84,16 @@ std::string resolveConfigPathIn(std::string_view path, std::string_view exeDir) 
   if (path.empty()) return {};
   const fs::path given{std::string(path)};
   if (existsQuietly(given)) return std::string(path);
-  if (!exeDir.empty()) {
-    const fs::path joined = fs::path(std::string(exeDir)) / given;
-    if (existsQuietly(joined)) return joined.string();
-  }
+  if (exeDir.empty()) return std::string(path);
+  const fs::path joined = fs::path(std::string(exeDir)) / given;
+  if (existsQuietly(joined)) return joined.string();
+  // Nothing there yet (a first start): the file goes where its folder is,
+  // so a program started from another folder still keeps its profile
+  // beside its own configuration.
+  std::error_code ec;
+  if (given.has_parent_path() && !existsQuietly(given.parent_path()) &&
+      fs::is_directory(joined.parent_path(), ec))
+    return joined.string();
   return std::string(path);
 }
 
@@ -179,14 +185,26 @@ AppLaunchOptions buildLaunchOptions(const std::string& profilePath) {
 
   std::string text;
   JsonValue profile;
-  if (readWholeFile(profilePath, text) && JsonValue::parse(text, profile) && profile.isObject()) {
+  const bool read = readWholeFile(profilePath, text);
+  if (read && JsonValue::parse(text, profile) && profile.isObject()) {
     readProfileObject(profile, o);
     applyRoom(o);
+  } else {
+    if (read) {
+      // Left in place it would make a new member at every start; its bytes
+      // are kept for whoever wants to mend it.
+      const fs::path aside = setFileAside(fs::path(profilePath));
+      o.profileNotice = aside.empty()
+                            ? "Tu perfil está dañado y no pude guardarlo aparte: no se guardan los cambios"
+                            : "Tu perfil estaba dañado: lo guardé aparte como " + aside.filename().string();
+    }
+    readProfileObject(JsonValue(JsonValue::Object{}), o);
   }
 
   if (o.userId.empty()) {
     o.userId = newUserId();
-    // Not checked: an unreadable or broken profile stays as it is.
+    // Not checked: an unreadable profile, or a broken one that could not be
+    // moved, stays as it is.
     (void)setProfileField(fs::path(profilePath), "userId", JsonValue(o.userId));
   }
   return o;

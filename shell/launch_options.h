@@ -44,13 +44,16 @@ struct AppLaunchOptions : HostConfig {
   std::map<std::string, float> volumes; // per member, by user id
   std::string rulesPath = "config/rules.json";
   std::string profilePath = "config/profile.json";
+  // Said on the start wizard's first step: what became of a damaged profile.
+  std::string profileNotice;
 };
 
 // The folder of the running executable, as UTF-8 text.
 std::string getExeDir();
 
 // path itself when something exists there (relative to the current folder),
-// else path inside the executable's folder when that exists, else path.
+// else path inside the executable's folder when that exists, or when only
+// its folder exists there and not here, else path.
 std::string resolveConfigPath(std::string_view path);
 // The same with the executable's folder given.
 std::string resolveConfigPathIn(std::string_view path, std::string_view exeDir);
@@ -63,7 +66,10 @@ void readProfileObject(const JsonValue& profile, AppLaunchOptions& o);
 void applyRoom(AppLaunchOptions& o);
 
 // Defaults, the profile at profilePath, the room role, and a new user id
-// written straight into the profile when none is stored.
+// written straight into the profile when none is stored. Without a usable
+// profile the start is a first one: the keys read as missing, so the wizard
+// shows. A profile that does not parse is first moved aside, so the new id
+// is kept from then on.
 AppLaunchOptions buildLaunchOptions(const std::string& profilePath);
 
 } // namespace vl

@@ -152,6 +152,34 @@ TEST_F(WizardTest, ColumnsAtTheWidthsAndHeightsWhereTheyChange) {
   }
 }
 
+TEST_F(WizardTest, ANoticeShowsUnderTheFirstStepOnly) {
+  const std::string notice = "Tu perfil estaba dañado: lo guardé aparte como profile.json.corrupt";
+  const RectF where{428, 150 + 336, 620, 18};
+  for (const int32_t step : {0, 1, 2, 3}) {
+    SCOPED_TRACE(step);
+    RenderModel m = wizard(step);
+    const Shot plain = shot(m);
+    m.wizardNotice = notice;
+    const Shot s = shot(m);
+    ASSERT_TRUE(s.ok());
+    const DrawOp* op = s.textOf(utf8ToWide(notice));
+    EXPECT_EQ(op != nullptr, step == 0);
+    if (op) {
+      expectRect(op->rect, where);
+      EXPECT_EQ(op->key, ".start .error");
+      // It sits clear of the page and of the buttons.
+      EXPECT_GE(where.y, s.action("banner:file")->rect.y + 36);
+      EXPECT_LE(where.y + where.h, s.action("start:1")->rect.y);
+    }
+    // The notice adds no hit area and moves none.
+    ASSERT_EQ(s.areas.actions.size(), plain.areas.actions.size());
+    for (size_t i = 0; i < s.areas.actions.size(); ++i) {
+      EXPECT_EQ(s.areas.actions[i].id, plain.areas.actions[i].id);
+      expectRect(s.areas.actions[i].rect, plain.areas.actions[i].rect);
+    }
+  }
+}
+
 TEST_F(WizardTest, StepsOutOfRangeAreClamped) {
   struct Case {
     int32_t step;

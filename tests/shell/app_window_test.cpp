@@ -4,8 +4,10 @@
 
 #include "shell/app_window.h"
 #include "tests/shell/fake_window.h"
+#include "shell/command_line.h"
 
 #include "model/catalog.h"
+#include "model/convert.h"
 #include "model/map_grid.h"
 #include "platform/net.h"
 #include "tests/support/http_server.h"
@@ -171,6 +173,53 @@ TEST(AppWindowCreate, ViewFocusAndFieldsFollowTheOptions) {
     EXPECT_EQ(app.fields[Field::Chat].maxLength, 480u);
     EXPECT_EQ(app.fields[Field::InviteCode].maxLength, 600u);
     EXPECT_EQ(app.fields[Field::Search].maxLength, 200u);
+    app.onDestroy();
+  }
+}
+
+TEST(AppWindowCreate, ADamagedProfileIsToldOnTheWizardsFirstStep) {
+  namespace fs = std::filesystem;
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "--name given" : "first start");
+    TempDir dir;
+    const fs::path profile = dir.path() / "config" / "profile.json";
+    fs::create_directories(profile.parent_path());
+    test::writeFile(profile, "{\"name\": \"Ana\",");
+    AppLaunchOptions o = buildLaunchOptions(profile.string());
+    const std::string madeId = o.userId;
+    o.statePath = (dir.path() / "house_state.json").string();
+    o.rulesPath = (dir.path() / "config" / "rules.json").string();
+    o.port = test::freeLoopbackPortRun(3);
+    o.discoveryPort = 0;
+    CommandLine cl;
+    if (named) cl.nameOverride = "Bea";
+    applyOverrides(o, cl);
+    const std::string notice = "Tu perfil estaba dañado: lo guardé aparte como profile.json.corrupt";
+
+    FakeWindow fake;
+    AppWindow app{realClock(), test::noSound()};
+    ASSERT_TRUE(app.create(o, fake.port()));
+    EXPECT_EQ(app.wizardOn, !named);
+    if (named) {
+      // No wizard to show it: the toast says it instead.
+      std::lock_guard<std::mutex> lock(app.toastMutex);
+      EXPECT_EQ(app.toast, notice);
+    } else {
+      EXPECT_EQ(app.wizardStep, 0);
+      EXPECT_EQ(app.buildModel().wizardNotice, notice);
+      EXPECT_EQ(app.fields[Field::ProfileName].text, u"");
+      // The new profile takes the wizard's keys under the id made now.
+      app.fields[Field::ProfileName].set(u"Ana");
+      app.startStep(1);
+      EXPECT_EQ(app.wizardStep, 1);
+      std::lock_guard<std::mutex> lock(app.toastMutex);
+      EXPECT_EQ(app.toast, "");
+    }
+    JsonValue saved;
+    ASSERT_TRUE(JsonValue::parse(test::readFile(profile), saved));
+    EXPECT_EQ(readString(saved, "userId", ""), madeId);
+    EXPECT_EQ(readString(saved, "name", ""), named ? "" : "Ana");
+    EXPECT_EQ(test::readFile(dir.path() / "config" / "profile.json.corrupt"), "{\"name\": \"Ana\",");
     app.onDestroy();
   }
 }

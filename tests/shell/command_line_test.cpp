@@ -91,7 +91,14 @@ TEST(CommandLine, ResolveConfigPathPrefersHereThenTheProgramFolder) {
   // Relative to the current folder first: a path that does not exist here
   // is found beside the program.
   EXPECT_EQ(resolveConfigPathIn(rel, exeDir), (exe.path() / rel).string());
-  EXPECT_EQ(resolveConfigPathIn("config/rules.json", exeDir), "config/rules.json");
+  // Nothing there yet: where its folder is, here first, then beside the
+  // program; a bare name stays here.
+  EXPECT_EQ(resolveConfigPathIn("config/rules.json", exeDir), (exe.path() / "config/rules.json").string());
+  fs::create_directories(here / "config");
+  const fs::path hereRel = fs::relative(here.path(), fs::current_path()) / "config" / "rules.json";
+  EXPECT_EQ(resolveConfigPathIn(hereRel.string(), exeDir), hereRel.string());
+  EXPECT_EQ(resolveConfigPathIn("missing/rules.json", exeDir), "missing/rules.json");
+  EXPECT_EQ(resolveConfigPathIn("rules.json", exeDir), "rules.json");
   const fs::path abs = here / "p.json";
   test::writeFile(abs, "{}");
   EXPECT_EQ(resolveConfigPathIn(abs.string(), exeDir), abs.string());

@@ -82,11 +82,13 @@ void expectShellDefaults(const AppLaunchOptions& o) {
   EXPECT_TRUE(o.volumes.empty());
 }
 
-TEST_F(LaunchOptionsTest, NoProfileGivesDefaultsAndWritesOnlyTheNewId) {
+TEST_F(LaunchOptionsTest, NoProfileIsAFirstStartAndWritesOnlyTheNewId) {
   const AppLaunchOptions o = buildLaunchOptions(profile);
   expectShellDefaults(o);
-  EXPECT_FALSE(o.internet);
-  EXPECT_FALSE(o.showSetup);
+  // As with the one-key profile written now: the wizard, the key's default.
+  EXPECT_TRUE(o.showSetup);
+  EXPECT_TRUE(o.internet);
+  EXPECT_EQ(o.profileNotice, "");
   EXPECT_TRUE(isUserId(o.userId)) << o.userId;
   EXPECT_EQ(o.profilePath, profile);
   EXPECT_EQ(o.statePath, (fs::path(getExeDir()) / "house_state.json").string());
@@ -94,8 +96,12 @@ TEST_F(LaunchOptionsTest, NoProfileGivesDefaultsAndWritesOnlyTheNewId) {
   JsonValue want;
   want["userId"] = o.userId;
   EXPECT_EQ(saved(), want);
-  // The next start finds the id and keeps it.
-  EXPECT_EQ(buildLaunchOptions(profile).userId, o.userId);
+  // The next start finds the id and keeps it, and still shows the wizard.
+  const AppLaunchOptions next = buildLaunchOptions(profile);
+  EXPECT_EQ(next.userId, o.userId);
+  EXPECT_TRUE(next.showSetup);
+  EXPECT_TRUE(next.internet);
+  EXPECT_FALSE(fs::exists(profile + ".corrupt"));
 }
 
 TEST_F(LaunchOptionsTest, EmptyObjectMeansEveryKeyMissing) {
@@ -107,18 +113,61 @@ TEST_F(LaunchOptionsTest, EmptyObjectMeansEveryKeyMissing) {
   EXPECT_EQ(readString(saved(), "userId"), o.userId);
 }
 
-TEST_F(LaunchOptionsTest, UnusableProfilesKeepDefaultsAndStayUntouched) {
+TEST_F(LaunchOptionsTest, DamagedProfilesAreSetAsideAndTheNewIdKept) {
   for (const std::string text : {"{\"name\": \"Ana\"", "[1, 2]", "\"texto\"", "", "{} x", "null"}) {
     SCOPED_TRACE(text);
+    fs::remove(profile + ".corrupt");
     const AppLaunchOptions a = load(text);
     expectShellDefaults(a);
-    EXPECT_FALSE(a.internet);
-    EXPECT_FALSE(a.showSetup);
+    EXPECT_TRUE(a.showSetup);
+    EXPECT_TRUE(a.internet);
     EXPECT_TRUE(isUserId(a.userId));
-    EXPECT_EQ(test::readFile(profile), text);
-    // Not saved, so the next start makes another one.
-    EXPECT_NE(buildLaunchOptions(profile).userId, a.userId);
+    EXPECT_EQ(a.profileNotice, "Tu perfil estaba dañado: lo guardé aparte como profile.json.corrupt");
+    EXPECT_EQ(test::readFile(profile + ".corrupt"), text);
+    JsonValue want;
+    want["userId"] = a.userId;
+    EXPECT_EQ(saved(), want);
+    // The next start is the same member, with nothing more to say.
+    const AppLaunchOptions b = buildLaunchOptions(profile);
+    EXPECT_EQ(b.userId, a.userId);
+    EXPECT_EQ(b.profileNotice, "");
+    EXPECT_EQ(test::readFile(profile + ".corrupt"), text);
   }
+}
+
+TEST_F(LaunchOptionsTest, EarlierCopiesOfADamagedProfileAreNeverReplaced) {
+  test::writeFile(profile + ".corrupt", "first");
+  test::writeFile(profile + ".corrupt.1", "second");
+  test::writeFile(profile + ".corrupt.3", "later");
+  const AppLaunchOptions o = load("{broken");
+  EXPECT_EQ(o.profileNotice, "Tu perfil estaba dañado: lo guardé aparte como profile.json.corrupt.2");
+  EXPECT_EQ(test::readFile(profile + ".corrupt"), "first");
+  EXPECT_EQ(test::readFile(profile + ".corrupt.1"), "second");
+  EXPECT_EQ(test::readFile(profile + ".corrupt.2"), "{broken");
+  EXPECT_EQ(test::readFile(profile + ".corrupt.3"), "later");
+  EXPECT_EQ(readString(saved(), "userId"), o.userId);
+}
+
+TEST_F(LaunchOptionsTest, ADamagedProfileThatCannotBeMovedIsLeftAsItIs) {
+  // Nothing may be renamed or written in /proc, whoever runs the test.
+  const std::string stuck = "/proc/version";
+  const std::string before = test::readFile(stuck);
+  ASSERT_FALSE(before.empty());
+  const AppLaunchOptions o = buildLaunchOptions(stuck);
+  EXPECT_TRUE(o.showSetup);
+  EXPECT_TRUE(isUserId(o.userId));
+  EXPECT_EQ(o.profileNotice, "Tu perfil está dañado y no pude guardarlo aparte: no se guardan los cambios");
+  EXPECT_EQ(test::readFile(stuck), before);
+  EXPECT_FALSE(fs::exists(stuck + ".corrupt"));
+}
+
+TEST_F(LaunchOptionsTest, AFolderInPlaceOfTheProfileIsNotMoved) {
+  fs::create_directories(profile);
+  const AppLaunchOptions o = buildLaunchOptions(profile);
+  EXPECT_TRUE(o.showSetup);
+  EXPECT_EQ(o.profileNotice, "");
+  EXPECT_TRUE(fs::is_directory(profile));
+  EXPECT_FALSE(fs::exists(profile + ".corrupt"));
 }
 
 TEST_F(LaunchOptionsTest, StoredIdIsKeptAndOtherKeysSurviveTheWrite) {

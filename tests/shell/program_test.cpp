@@ -8,6 +8,7 @@
 #include "tests/support/test_desktop.h"
 #include "tests/support/test_support.h"
 #include "tests/shell/qa_dump_probes.h"
+#include "tests/shell/x_look.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,12 +47,12 @@ struct ProgramRun {
   std::chrono::milliseconds took{0};
 };
 
-// Runs the program with args in the folder cwd; env entries replace (or,
+// Runs argv (argv[0] a path) in the folder cwd; env entries replace (or,
 // with no value, remove) the inherited ones. DISPLAY and WAYLAND_DISPLAY are
 // always removed: no batch mode may need a display.
-ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
-               const std::map<std::string, std::optional<std::string>>& env = {},
-               std::chrono::seconds limit = std::chrono::seconds(30)) {
+ProgramRun runProcess(std::vector<std::string> argText, const fs::path& cwd,
+                      const std::map<std::string, std::optional<std::string>>& env,
+                      std::chrono::seconds limit) {
   std::map<std::string, std::optional<std::string>> changes = env;
   changes.emplace("DISPLAY", std::nullopt);
   changes.emplace("WAYLAND_DISPLAY", std::nullopt);
@@ -63,8 +65,6 @@ ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
   for (const auto& [name, value] : changes)
     if (value) envText.push_back(name + "=" + *value);
 
-  std::vector<std::string> argText{VL_VELMORA_EXE};
-  argText.insert(argText.end(), args.begin(), args.end());
   std::vector<char*> argvP, envP;
   for (std::string& a : argText) argvP.push_back(a.data());
   argvP.push_back(nullptr);
@@ -137,6 +137,15 @@ ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
   return run;
 }
 
+// The built program with args, as runProcess runs it.
+ProgramRun runVelmora(const std::vector<std::string>& args, const fs::path& cwd,
+                      const std::map<std::string, std::optional<std::string>>& env = {},
+                      std::chrono::seconds limit = std::chrono::seconds(30)) {
+  std::vector<std::string> argv{VL_VELMORA_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProcess(std::move(argv), cwd, env, limit);
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
   test::TempDir dir;
@@ -147,9 +156,10 @@ protected:
   };
   const fs::path profile = dir.path() / "profile.json";
 
-  std::string savedUserId() const {
+  std::string savedUserId() const { return savedUserIdIn(profile); }
+  static std::string savedUserIdIn(const fs::path& file) {
     JsonValue v;
-    if (!JsonValue::parse(test::readFile(profile), v)) return {};
+    if (!JsonValue::parse(test::readFile(file), v)) return {};
     return v.get("userId").str();
   }
 };
@@ -388,6 +398,210 @@ TEST_F(ProgramTest, TwoWindowsShareAHouseAndEndOnTerminate) {
 
   EXPECT_EQ(copies[1].process.stop(SIGTERM, std::chrono::seconds(10)), 0);
   EXPECT_EQ(copies[0].process.stop(SIGTERM, std::chrono::seconds(10)), 0);
+}
+
+// A copy of the built program in a folder of its own, with the config/ and
+// assets/ the build put beside it and none of a user's files.
+fs::path copyProgram(const fs::path& folder) {
+  const fs::path exeDir = fs::path(VL_VELMORA_EXE).parent_path();
+  fs::create_directories(folder);
+  fs::copy_file(VL_VELMORA_EXE, folder / "velmora");
+  fs::copy(exeDir / "config", folder / "config", fs::copy_options::recursive);
+  fs::copy(exeDir / "assets", folder / "assets", fs::copy_options::recursive);
+  for (const char* own : {"profile.json", "theme.css", "games.json"}) fs::remove(folder / "config" / own);
+  return folder / "velmora";
+}
+
+// Starts exe with the current folder cwd on the test desktop.
+bool startIn(test::ChildProcess& p, const fs::path& cwd, const std::vector<std::string>& args,
+             const std::map<std::string, std::optional<std::string>>& env) {
+  std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", cwd.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return p.start(argv, env);
+}
+
+// What a window shows, read from outside.
+struct Screen {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px; // BGRX
+  uint32_t at(float x, float y) const {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+    return px[i + 2] << 16 | px[i + 1] << 8 | px[i];
+  }
+  // Pixels in the rectangle that pass the test.
+  int count(float x, float y, float rw, float rh, const std::function<bool(int, int, int)>& test) const {
+    int n = 0;
+    for (int yy = static_cast<int>(y); yy < static_cast<int>(y + rh); ++yy)
+      for (int xx = static_cast<int>(x); xx < static_cast<int>(x + rw); ++xx) {
+        const uint32_t c = at(static_cast<float>(xx), static_cast<float>(yy));
+        n += test(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xff), static_cast<int>(c & 0xff));
+      }
+    return n;
+  }
+};
+
+bool near(uint32_t a, uint32_t b, int tolerance = 6) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > tolerance)
+      return false;
+  return true;
+}
+
+// The wizard's first step at 1120 x 740: the content column at x 428, 620
+// wide, the title at y 80, the buttons at y 600.
+constexpr float kL = 428, kT = 80, kG = 620, kB = 600;
+// The line under the profile page where a notice is written.
+constexpr float kNoticeY = kT + 70 + 336;
+
+bool warnColoured(int r, int g, int b) { return r > 150 && g > 90 && g < r - 40 && b < 120; }
+
+// Waits for the window with the title and for the wizard's first step drawn
+// in it; the picture then.
+Screen wizardShown(const test::XLook& look, const std::string& title) {
+  Screen s;
+  const bool drawn = test::waitFor(
+      [&] {
+        const unsigned long w = look.find(title);
+        s.px = look.pixels(w, s.w, s.h);
+        if (s.w != 1120 || s.h != 740) return false;
+        // The first step dot in the active button's colour, the second not.
+        const uint32_t button = s.at(kL + kG - 140, kB + 20);
+        return near(s.at(kL + 8, kB + 19), button) && !near(s.at(kL + 30, kB + 19), button);
+      },
+      std::chrono::seconds(20));
+  EXPECT_TRUE(drawn) << "window " << s.w << " x " << s.h;
+  return s;
+}
+
+void expectTheFirstStep(const Screen& s) {
+  // The title in light text; no "Atrás" on the first step: background there
+  // as beside it on the same line.
+  EXPECT_GT(s.count(kL, kT, 300, 32, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 100);
+  EXPECT_TRUE(near(s.at(kL + kG - 215, kB + 20), s.at(kL + 200, kB + 20)));
+  // The active "Siguiente" stands out of the background.
+  EXPECT_FALSE(near(s.at(kL + kG - 140, kB + 20), s.at(kL + 200, kB + 20), 40));
+}
+
+TEST_F(ProgramTest, AFirstStartFromAnEmptyFolderShowsTheWizard) {
+  ASSERT_TRUE(test::TestDesktop::shared().ok());
+  const fs::path pc = dir.path() / "pc", here = dir.path() / "here";
+  const fs::path exe = copyProgram(pc);
+  fs::create_directories(here);
+  test::XLook look;
+  ASSERT_TRUE(look.ok());
+  test::ChildProcess p;
+  ASSERT_TRUE(startIn(p, here, {exe.string()}, env));
+  const Screen s = wizardShown(look, "Velmora \xC2\xB7 Jugador");
+  expectTheFirstStep(s);
+  EXPECT_EQ(s.count(kL, kNoticeY, kG, 18, [](int r, int g, int b) { return warnColoured(r, g, b); }), 0);
+  EXPECT_EQ(p.stop(SIGTERM, std::chrono::seconds(10)), 0);
+
+  // The profile sits beside the program, holding the id only, so the next
+  // start shows the wizard again; nothing lands where it was started.
+  JsonValue saved;
+  ASSERT_TRUE(JsonValue::parse(test::readFile(pc / "config" / "profile.json"), saved));
+  ASSERT_TRUE(saved.isObject());
+  EXPECT_EQ(saved.asObject().size(), 1u);
+  EXPECT_EQ(saved.get("userId").str().size(), 16u);
+  EXPECT_TRUE(treeOf(here).empty());
+  EXPECT_FALSE(fs::exists(pc / "house_state.json")); // the wizard only prepares the session
+}
+
+TEST_F(ProgramTest, ADamagedProfileStartedTwiceKeepsOneRoomOwnerAndItsBytes) {
+  ASSERT_TRUE(test::TestDesktop::shared().ok());
+  const fs::path pc = dir.path() / "pc";
+  const fs::path exe = copyProgram(pc);
+  const std::string damaged = "{\"name\": \"Ana\", \"color\": \"#ff0000\",";
+  test::writeFile(pc / "config" / "profile.json", damaged);
+  const uint16_t port = test::freeLoopbackPortRun(3);
+  test::XLook look;
+  ASSERT_TRUE(look.ok());
+
+  // The first start tells, on the wizard's first step.
+  {
+    test::ChildProcess p;
+    ASSERT_TRUE(startIn(p, pc, {exe.string()}, env));
+    const Screen s = wizardShown(look, "Velmora \xC2\xB7 Jugador");
+    expectTheFirstStep(s);
+    EXPECT_GT(s.count(kL, kNoticeY, kG, 18, [](int r, int g, int b) { return warnColoured(r, g, b); }), 40);
+    EXPECT_EQ(p.stop(SIGTERM, std::chrono::seconds(10)), 0);
+  }
+  const std::string id = savedUserIdIn(pc / "config" / "profile.json");
+  ASSERT_EQ(id.size(), 16u);
+
+  // Two starts that host the house (a name skips the wizard): both are the
+  // same member, so the house keeps one bedroom for Ana.
+  HostConfig cfg;
+  cfg.userId = "observer";
+  cfg.name = "Obs";
+  cfg.port = port;
+  cfg.discoveryPort = 0;
+  cfg.autoHost = false;
+  cfg.statePath = "";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    test::ChildProcess p;
+    ASSERT_TRUE(startIn(p, pc, {exe.string(), "--name", "Ana", "--port", std::to_string(port)}, env));
+    HostManager observer;
+    observer.start(cfg);
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+          const HouseState h = observer.getStateCopy();
+          const auto u = h.users.find(id + "-Ana");
+          return u != h.users.end() && u->second.isHost;
+        },
+        std::chrono::seconds(15)));
+    observer.stop();
+    EXPECT_EQ(p.stop(SIGTERM, std::chrono::seconds(10)), 0);
+  }
+
+  JsonValue doc;
+  ASSERT_TRUE(JsonValue::parse(test::readFile(pc / "house_state.json"), doc));
+  HouseState house;
+  house.applyRoomOwnersJson(doc.get("roomOwners"));
+  int ana = 0;
+  for (const auto& [room, owner] : house.roomOwners) {
+    if (owner.name != "Ana") continue;
+    ++ana;
+    EXPECT_EQ(owner.userId, id + "-Ana");
+  }
+  EXPECT_EQ(ana, 1);
+  // The damaged bytes wait beside it, once; the profile keeps the id.
+  EXPECT_EQ(test::readFile(pc / "config" / "profile.json.corrupt"), damaged);
+  EXPECT_FALSE(fs::exists(pc / "config" / "profile.json.corrupt.1"));
+  EXPECT_EQ(savedUserIdIn(pc / "config" / "profile.json"), id);
+}
+
+// The start of ./scripts/run, on a copy of the program: the profile beside
+// the program, nothing where it was started but what a path given names.
+TEST_F(ProgramTest, TheRunScriptStartsTheProgramFromItsOwnFolder) {
+  const fs::path pc = dir.path() / "pc", here = dir.path() / "here";
+  const fs::path exe = copyProgram(pc);
+  fs::create_directories(here / "sub");
+  auto runScript = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/bin/bash", "-c",
+                                  "source \"" VL_SOURCE_DIR "/scripts/lib.sh\" && vl_exec_program \"$@\"",
+                                  "run", exe.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(std::move(argv), here, env, std::chrono::seconds(30));
+  };
+
+  // Without a display the start ends at once, after the id is written.
+  ProgramRun r = runScript({});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+  EXPECT_EQ(savedUserIdIn(pc / "config" / "profile.json").size(), 16u);
+  EXPECT_EQ(treeOf(here), std::vector<std::string>{"sub"});
+
+  // Paths given count from where the script was started; a value that looks
+  // like an option is still a value, and names pass as they are.
+  r = runScript({"--name", "--profile", "--profile", "sub/mine.json"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(savedUserIdIn(here / "sub" / "mine.json").size(), 16u);
+  EXPECT_FALSE(fs::exists(pc / "sub"));
+  r = runScript({"--profile", (dir.path() / "abs.json").string()});
+  EXPECT_EQ(savedUserIdIn(dir.path() / "abs.json").size(), 16u);
+  EXPECT_EQ(treeOf(here), (std::vector<std::string>{"sub", "sub/mine.json"}));
 }
 
 } // namespace

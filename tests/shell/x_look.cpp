@@ -56,6 +56,29 @@ std::pair<int, int> XLook::size(unsigned long w) const {
   return {a.width, a.height};
 }
 
+std::vector<uint8_t> XLook::pixels(unsigned long w, int& width, int& height) const {
+  width = height = 0;
+  XWindowAttributes a{};
+  if (!display_ || !w || !XGetWindowAttributes(dpy(display_), w, &a) || a.map_state != IsViewable) return {};
+  XImage* img = XGetImage(dpy(display_), w, 0, 0, static_cast<unsigned>(a.width),
+                          static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!img) return {};
+  std::vector<uint8_t> out(static_cast<size_t>(a.width) * static_cast<size_t>(a.height) * 4);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      uint8_t* o = &out[(static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) * 4];
+      o[0] = static_cast<uint8_t>(p & 0xff);
+      o[1] = static_cast<uint8_t>((p >> 8) & 0xff);
+      o[2] = static_cast<uint8_t>((p >> 16) & 0xff);
+      o[3] = 0xff;
+    }
+  XDestroyImage(img);
+  width = a.width;
+  height = a.height;
+  return out;
+}
+
 namespace {
 bool refused = false;
 int noteError(Display*, XErrorEvent*) {

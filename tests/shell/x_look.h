@@ -21,6 +21,9 @@ public:
   unsigned long find(const std::string& title) const;
   bool viewable(unsigned long window) const;
   std::pair<int, int> size(unsigned long window) const;
+  // What the window shows now, as BGRX rows of width * 4 bytes; empty when
+  // it cannot be read (not mapped, gone).
+  std::vector<uint8_t> pixels(unsigned long window, int& width, int& height) const;
   // Grabs Ctrl+Shift and the key on the root window with every lock state,
   // as another program holding a hotkey does; false when X refused.
   bool grabHotkey(uint32_t keysym);
