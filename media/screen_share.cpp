@@ -84,8 +84,9 @@ void ScreenShare::start(const ShareSource& src, const ShareOptions& opts, Networ
   running = true;
   captureThread = std::thread(&ScreenShare::loop, this);
 
-  if (options.audio) {
-    // A monitor share sends every program's sound but this one's.
+  // A monitor share sends every program's sound but this one's; a window
+  // whose process is unknown sends none, since 0 would mean all of them.
+  if (options.audio && !programUnknown(source)) {
     const int32_t pid = source.window != 0 ? static_cast<int32_t>(source.pid) : 0;
     audio.running = true;
     audio.failed = false;

@@ -20,7 +20,7 @@ using Reply = std::unique_ptr<T, FreeDrop>;
 struct Atoms {
   xcb_atom_t clientListStacking = 0, currentDesktop = 0, wmDesktop = 0, wmState = 0,
              wmStateHidden = 0, wmPid = 0, wmName = 0, utf8String = 0, frameExtents = 0,
-             wmWindowType = 0, activeWindow = 0;
+             wmWindowType = 0, activeWindow = 0, clientLeader = 0;
   xcb_atom_t toolTypes[7] = {};
 };
 
@@ -30,6 +30,7 @@ struct Display::Impl {
   DesktopRect screen;
   bool shm = false, composite = false, damage = false, xfixes = false, randr15 = false,
        screenSaver = false;
+  bool res = false; // X-Resource 1.2: which local process made a window
   // ZPixmap images of depths 24 and 32 come as 32-bit little-endian pixels.
   bool imageFormatOk = false;
   Atoms atoms;

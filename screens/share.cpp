@@ -24,6 +24,7 @@ namespace vl {
 namespace {
 
 constexpr css::Color kOpaqueBlack{0, 0, 0, 1};
+constexpr std::u16string_view kNoSound = u"Esta ventana no dice de qué programa es: se comparte sin sonido";
 
 std::string idWith(std::string_view prefix, int64_t n) {
   std::string id(prefix);
@@ -96,11 +97,12 @@ void Renderer2D::drawShare(const RenderModel& model, float W, float H, UiHitArea
       box(T, ".modal .row");
       box(T, key);
 
-      const RectF A{T.x + 6, T.y + 6, tw - 12, th - 36};
+      const float note = tile.noSound ? 20.0f : 0.0f;
+      const RectF A{T.x + 6, T.y + 6, tw - 12, th - 36 - note};
       const Picture* pic = tile.thumbnail.get();
       if (pic && wholePicture(pic->width, pic->height, pic->bytes.size())) {
         const float pw = float(pic->width), ph = float(pic->height);
-        const float m = std::min((th - 36) / ph, (tw - 12) / pw);
+        const float m = std::min(A.h / ph, A.w / pw);
         const RectF dest{A.x + (A.w - pw * m) / 2, A.y + (A.h - ph * m) / 2, pw * m, ph * m};
         if (onWindow) {
           Bitmap bitmap;
@@ -123,6 +125,7 @@ void Renderer2D::drawShare(const RenderModel& model, float W, float H, UiHitArea
       } else {
         icon("screen", A, ".modal .dim", 28);
       }
+      if (tile.noSound) text(kNoSound, {T.x + 10, T.y + th - 47, tw - 20, 18}, ".modal .dim", Align::Left);
       text(tile.title, {T.x + 10, T.y + th - 27, tw - 90, 22}, key, Align::Left);
       text(tile.sizeText, {T.x + tw - 78, T.y + th - 27, 68, 22}, ".modal .dim", Align::Right);
       areas.add(id, T);
@@ -159,7 +162,9 @@ void Renderer2D::drawShare(const RenderModel& model, float W, float H, UiHitArea
 
   const float half = (v - 12) / 2;
   toggle(model, areas, "share-audio", g, O + 64, half, u"Con audio",
-         model.shareWindows ? u"Solo lo que suena en esa aplicación" : u"Todo lo de la PC, menos las voces de la casa",
+         model.sharePickedNoSound ? kNoSound
+         : model.shareWindows     ? u"Solo lo que suena en esa aplicación"
+                                  : u"Todo lo de la PC, menos las voces de la casa",
          model.shareAudio);
   toggle(model, areas, "share-hardware", g + half + 12, O + 64, half, u"Usar la placa de video",
          u"Libera al procesador mientras jugás", model.shareHardware);

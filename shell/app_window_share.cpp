@@ -193,9 +193,10 @@ void AppWindow::fillShare(RenderModel& model) {
   for (const ShareScout::Found& f : list) {
     if (pickedSource && sameSource(*pickedSource, f.source))
       model.shareSelected = static_cast<int32_t>(model.shareTiles.size());
-    model.shareTiles.push_back(
-        RenderModel::Tile{f.source.title, utf8ToWide(sizeText(f.source.width, f.source.height)), f.thumbnail});
+    model.shareTiles.push_back(RenderModel::Tile{f.source.title, utf8ToWide(sizeText(f.source.width, f.source.height)),
+                                                 f.thumbnail, programUnknown(f.source)});
   }
+  model.sharePickedNoSound = pickedSource && programUnknown(*pickedSource);
 
   // The sender's ceiling for the picked size in the chosen box.
   const int32_t w = pickedSource ? pickedSource->width : 1920;

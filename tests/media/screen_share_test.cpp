@@ -648,5 +648,29 @@ TEST_F(ShareOnXvfb, ProgramSoundIsSentOnlyWhileWatched) {
   }
 }
 
+// A window that names no process sends no program sound at all: 0 would
+// be every program but this one, the whole PC.
+TEST_F(ShareOnXvfb, AWindowOfAnUnknownProgramIsSharedWithoutSound) {
+  test::PulseServer pulse;
+  ASSERT_TRUE(pulse.ok()) << pulse.error();
+  test::TempDir dir;
+  test::writeFile(dir / "tone.wav", test::wavBytes(test::tone(440, 48000, 48000 * 20, 12000, 2), 48000, 2));
+  const pid_t player = pulse.launch({"/usr/bin/paplay", (dir / "tone.wav").string()});
+  ASSERT_GT(player, 0);
+  test::XWindows windows(display());
+  ASSERT_TRUE(windows.ok());
+  ShareOptions options = videoOnly();
+  options.audio = true;
+  startShare(window(windows, "x=0 y=0 w=320 h=200 pattern=2"), options);
+  ASSERT_TRUE(test::waitFor([&] { return probe.videoCount() >= 1; }, kWait));
+  // Long enough for the player's sound to have reached a capture.
+  std::this_thread::sleep_for(2500ms);
+  share.stop();
+  kill(player, SIGTERM);
+  waitpid(player, nullptr, 0);
+  EXPECT_EQ(probe.count(), probe.videoCount());
+  EXPECT_FALSE(share.audio.failed);
+}
+
 } // namespace
 } // namespace vl

@@ -235,6 +235,31 @@ TEST(SharePicker, TheHintIsTheSendersCeilingForThePickedSizeInTheBox) {
   }
 }
 
+// A window that names no process says on its tile and in the options that
+// it goes without sound; one whose program is known does not.
+TEST(SharePicker, AWindowOfAnUnknownProgramSaysItIsSharedWithoutSound) {
+  Offline w;
+  ShareSource unknown = window(22, u"Sin dueño", u"una aplicación", 640, 480);
+  unknown.pid = 0;
+  w.app.scout.start([] {}, feedOf(kMonitors, {kWindows[0], unknown}));
+  ASSERT_TRUE(test::waitFor([&] { return w.app.scout.list(ShareScout::kWindows).size() == 2; }, kDeadline));
+  w.app.modal = ModalKind::Share;
+  w.app.shareTab = 1;
+  const struct {
+    std::optional<ShareSource> picked;
+    bool noSound;
+  } cases[] = {{kWindows[0], false}, {unknown, true}, {kMonitors[0], false}, {std::nullopt, false}};
+  for (const auto& c : cases) {
+    w.app.pickedSource = c.picked;
+    RenderModel m;
+    w.app.fillShare(m);
+    ASSERT_EQ(m.shareTiles.size(), 2u);
+    EXPECT_FALSE(m.shareTiles[0].noSound);
+    EXPECT_TRUE(m.shareTiles[1].noSound);
+    EXPECT_EQ(m.sharePickedNoSound, c.noSound);
+  }
+}
+
 TEST(SharePicker, EachFrameShowsTheListThePickAndTheShare) {
   Offline w;
   w.app.options.share = {720, 60, false, false, true};

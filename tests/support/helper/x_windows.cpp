@@ -125,6 +125,10 @@ std::string create(std::istringstream& in) {
     const uint32_t pid = static_cast<uint32_t>(num("pid", 0));
     setProp(id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
   }
+  if (o.count("leader")) {
+    const uint32_t leader = static_cast<uint32_t>(num("leader", 0));
+    setProp(id, atom("WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 32, 1, &leader);
+  }
   if (o.count("type")) {
     std::string t = "_NET_WM_WINDOW_TYPE_" + o["type"];
     for (char& ch : t) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
