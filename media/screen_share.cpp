@@ -75,6 +75,7 @@ void ScreenShare::start(const ShareSource& src, const ShareOptions& opts, Networ
   audio.running = false;
   if (audioThread.joinable()) audioThread.join();
   zeroStats();
+  unreadableDepth = 0;
 
   source = src;
   options = opts;
@@ -202,7 +203,8 @@ void ScreenShare::loop() {
     if (network.keyRequested()) s.needKey = true;
 
     const int grabbed = w.grabber.grab(w.view);
-    if (grabbed == 2) {
+    if (grabbed == 3) unreadableDepth = w.grabber.unreadableDepth();
+    if (grabbed == 2 || grabbed == 3) {
       endShare();
       break;
     }

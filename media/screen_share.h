@@ -112,8 +112,11 @@ public:
   ShareSource source;
   ShareOptions options;
   Network network;
-  // Called once from the capture thread when the shared window or monitor is gone.
+  // Called once from the capture thread when the shared window or monitor is
+  // gone, or cannot be read.
   std::function<void()> onStopped;
+  // Set before onStopped when the source's colour depth cannot be read: that depth.
+  std::atomic<int32_t> unreadableDepth{0};
   std::atomic<bool> running{false};
   std::thread captureThread;
   AppAudio audio;

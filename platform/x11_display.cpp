@@ -9,6 +9,7 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -84,10 +85,30 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
   if (!it.rem) return nullptr;
   impl->root = it.data->root;
   impl->screen = {0, 0, it.data->width_in_pixels, it.data->height_in_pixels};
-  bool format24 = false;
-  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+  bool format24 = false, format30 = false;
+  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
     if (f.data->depth == 24) format24 = f.data->bits_per_pixel == 32;
-  impl->imageFormatOk = format24 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    if (f.data->depth == 30) format30 = f.data->bits_per_pixel == 32;
+  }
+  const bool lsb = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  impl->imageFormatOk = format24 && lsb;
+  impl->rootDepth = it.data->root_depth;
+  // Where depth 30's channels lie, from its true-colour visual.
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(it.data); d.rem && format30 && lsb;
+       xcb_depth_next(&d)) {
+    if (d.data->depth != 30) continue;
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+      if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR) continue;
+      const uint32_t masks[3] = {v.data->blue_mask, v.data->green_mask, v.data->red_mask};
+      bool ok = true;
+      for (uint32_t m : masks) ok = ok && m != 0 && std::popcount(m) >= 8 && std::popcount(m) <= 16 &&
+                                    ((m >> std::countr_zero(m)) & ((m >> std::countr_zero(m)) + 1)) == 0;
+      if (!ok) continue;
+      std::copy(masks, masks + 3, impl->deepMasks);
+      impl->deep = true;
+      break;
+    }
+  }
 
   // Presence first, then each version agreed, before any other request of
   // an extension: XFixes before Damage, whose regions are XFixes regions.
@@ -433,9 +454,33 @@ Cursor Display::cursor() {
   return out;
 }
 
+void Display::Impl::toBgrx(uint8_t depth, const uint8_t* src, uint8_t* dst, size_t pixels) const {
+  if (depth != 30) {
+    if (src != dst) std::memcpy(dst, src, pixels * 4);
+    return;
+  }
+  int shift[3], drop[3];
+  uint32_t width[3];
+  for (int k = 0; k < 3; ++k) {
+    shift[k] = std::countr_zero(deepMasks[k]);
+    width[k] = deepMasks[k] >> shift[k];
+    drop[k] = std::popcount(deepMasks[k]) - 8;
+  }
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t v;
+    std::memcpy(&v, src + i * 4, 4);
+    uint8_t* o = dst + i * 4;
+    for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(((v >> shift[k]) & width[k]) >> drop[k]);
+    o[3] = 0xFF;
+  }
+}
+
+bool Display::readableDepth(uint8_t depth) const { return impl_->readable(depth); }
+uint8_t Display::rootDepth() const { return impl_->rootDepth; }
+
 bool Display::getImage(uint32_t drawable, const DesktopRect& area, uint8_t* dst, int32_t stride) {
   constexpr int32_t kMin = std::numeric_limits<int16_t>::min(), kMax = std::numeric_limits<int16_t>::max();
-  if (!impl_->imageFormatOk || area.width <= 0 || area.height <= 0 || area.width > 65535 ||
+  if (area.width <= 0 || area.height <= 0 || area.width > 65535 ||
       area.height > 65535 || area.x < kMin || area.x > kMax || area.y < kMin || area.y > kMax)
     return false;
   xcb_connection_t* c = impl_->c;
@@ -445,13 +490,14 @@ bool Display::getImage(uint32_t drawable, const DesktopRect& area, uint8_t* dst,
                     static_cast<int16_t>(area.y), static_cast<uint16_t>(area.width),
                     static_cast<uint16_t>(area.height), ~0u),
       nullptr));
-  if (!r || (r->depth != 24 && r->depth != 32)) return false;
+  if (!r || !impl_->readable(r->depth)) return false;
   const size_t row = static_cast<size_t>(area.width) * 4;
   if (static_cast<size_t>(xcb_get_image_data_length(r.get())) < row * static_cast<size_t>(area.height))
     return false;
   const uint8_t* src = xcb_get_image_data(r.get());
   for (int32_t y = 0; y < area.height; ++y)
-    std::memcpy(dst + static_cast<ptrdiff_t>(y) * stride, src + static_cast<size_t>(y) * row, row);
+    impl_->toBgrx(r->depth, src + static_cast<size_t>(y) * row, dst + static_cast<ptrdiff_t>(y) * stride,
+                  static_cast<size_t>(area.width));
   return true;
 }
 

@@ -159,7 +159,14 @@ void AppWindow::stopShare(const std::string& toastText) {
 }
 
 void AppWindow::fillShare(RenderModel& model) {
-  if (shareEnded.exchange(false)) stopShare("Se cerró la ventana que transmitías");
+  if (shareEnded.exchange(false)) {
+    // Never a silent empty stream: the sharer hears why it ended.
+    const int32_t depth = screenShare.unreadableDepth;
+    stopShare(depth == 0 ? std::string("Se cerró la ventana que transmitías")
+                         : std::string("No se puede transmitir ") +
+                               (screenShare.source.window != 0 ? "esa ventana" : "esa pantalla") +
+                               ": usa colores de " + std::to_string(depth) + " bits");
+  }
   model.sharing = screenShare.running;
   if (model.sharing) {
     std::vector<std::string> viewers;

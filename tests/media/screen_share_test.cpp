@@ -1,11 +1,13 @@
 #include "media/screen_share.h"
 
 #include "media/grabber.h"
+#include "media/h264_decoder.h"
 #include "media/stream_packet.h"
 #include "platform/x11_display.h"
 #include "tests/media/capture_fixture.h"
 #include "tests/media/media_test_support.h"
 #include "tests/media/painter.h"
+#include "tests/media/video_fixtures.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/test_support.h"
 
@@ -670,6 +672,104 @@ TEST_F(ShareOnXvfb, AWindowOfAnUnknownProgramIsSharedWithoutSound) {
   waitpid(player, nullptr, 0);
   EXPECT_EQ(probe.count(), probe.videoCount());
   EXPECT_FALSE(share.audio.failed);
+}
+
+// A 30-bit screen (10 bits a channel) is read as 8 bits a channel, pixel
+// for pixel what was painted, and its share decodes back as well as a
+// 24-bit one's.
+TEST(ShareDepths, DeepColourIsSharedAsWellAsTrueColour) {
+  const int depths[] = {24, 30};
+  double quality[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(depths[k]);
+    test::XServer x({"-screen", "0", "640x360x" + std::to_string(depths[k])});
+    ASSERT_TRUE(x.ok());
+    test::XWindows helper(x.display());
+    ASSERT_TRUE(helper.ok());
+    ASSERT_EQ(helper.command("warp 630 350"), "ok");
+    const uint32_t id = helper.create("x=40 y=30 w=320 h=240 pattern=3 title=P");
+    ASSERT_TRUE(id);
+    ShareSource windowSource;
+    windowSource.window = id;
+    Grabber screen(x.display()), window(x.display());
+    screen.open(screenOf(x.display()));
+    window.open(windowSource);
+    PictureView sv, wv;
+    ASSERT_EQ(screen.grab(sv), 1);
+    EXPECT_EQ(test::patternMisses(sv, 3, 40, 30, 320, 240), 0);
+    ASSERT_EQ(window.grab(wv), 1);
+    EXPECT_EQ(test::patternMisses(wv, 3, 0, 0, 320, 240), 0);
+    Grabber plain(x.display()); // the picker's reads, without MIT-SHM
+    PictureView pv;
+    ASSERT_TRUE(plain.grabWindowPlain(id, pv));
+    EXPECT_EQ(test::patternMisses(pv, 3, 0, 0, 320, 240), 0);
+    Picture truth;
+    truth.width = sv.width;
+    truth.height = sv.height;
+    for (int32_t y = 0; y < sv.height; ++y)
+      truth.bytes.insert(truth.bytes.end(), sv.data + static_cast<ptrdiff_t>(y) * sv.stride,
+                         sv.data + static_cast<ptrdiff_t>(y) * sv.stride + sv.width * 4);
+
+    Probe probe;
+    std::mutex m;
+    Bytes key;
+    ScreenShare::Network n = probe.network();
+    n.send = [&, counted = n.send](const Bytes& b) {
+      counted(b);
+      StreamPacket p;
+      std::lock_guard<std::mutex> lock(m);
+      if (readStreamPacket(b.data(), b.size(), p) && p.kind == 1 && key.empty())
+        key.assign(p.payload, p.payload + p.payloadSize);
+    };
+    ScreenShare share;
+    share.display = x.display();
+    share.start(screenOf(x.display()), videoOnly(), n, [] {});
+    ASSERT_TRUE(test::waitFor([&] {
+      std::lock_guard<std::mutex> lock(m);
+      return !key.empty();
+    }, kWait));
+    share.stop();
+    H264Decoder decoder;
+    ASSERT_TRUE(decoder.open(640, 360));
+    decoder.show = true;
+    Picture out;
+    bool produced = false;
+    ASSERT_TRUE(test::decodeUnit(decoder, key, out, produced));
+    ASSERT_TRUE(produced);
+    quality[k] = test::psnr(out, truth);
+  }
+  std::printf("first key frame: %.1f dB at depth 24, %.1f dB at depth 30\n", quality[0], quality[1]);
+  EXPECT_GE(quality[0], 30.0);
+  EXPECT_GE(quality[1], 30.0);
+  EXPECT_NEAR(quality[1], quality[0], 0.5);
+}
+
+// A depth that still cannot be read ends the share at once with that
+// depth for the sharer's toast: never a stream that stays empty.
+TEST(ShareDepths, AScreenOfADepthThatCannotBeReadEndsTheShare) {
+  test::XServer x({"-screen", "0", "640x360x16"});
+  ASSERT_TRUE(x.ok());
+  Grabber g(x.display());
+  g.open(screenOf(x.display()));
+  PictureView v;
+  EXPECT_EQ(g.grab(v), 3);
+  EXPECT_EQ(g.unreadableDepth(), 16);
+
+  Probe probe;
+  std::atomic<int> stopped{0};
+  ScreenShare share;
+  share.display = x.display();
+  share.start(screenOf(x.display()), videoOnly(), probe.network(), [&] { ++stopped; });
+  ASSERT_TRUE(test::waitFor([&] { return stopped == 1; }, kWait));
+  EXPECT_FALSE(share.running);
+  EXPECT_EQ(share.unreadableDepth, 16);
+  share.stop();
+  EXPECT_EQ(probe.count(), 0u);
+  // A new share starts without the old reason.
+  probe.watched = false;
+  share.start(screenOf(x.display()), videoOnly(), probe.network(), [] {});
+  EXPECT_EQ(share.unreadableDepth, 0);
+  share.stop();
 }
 
 } // namespace

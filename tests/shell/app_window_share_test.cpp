@@ -363,6 +363,21 @@ TEST(SharePicker, WhileSharingViewersByNameTheSoundWarningOnceAndTheEndOfTheSour
   RenderModel after;
   w.app.fillShare(after);
   EXPECT_TRUE(after.viewerNames.empty());
+
+  // A source whose colours cannot be read ends it saying why.
+  const struct {
+    ShareSource source;
+    const char* toast;
+  } unreadable[] = {{kWindows[0], "No se puede transmitir esa ventana: usa colores de 16 bits"},
+                    {kMonitors[0], "No se puede transmitir esa pantalla: usa colores de 16 bits"}};
+  for (const auto& c : unreadable) {
+    w.app.screenShare.source = c.source;
+    w.app.screenShare.unreadableDepth = 16;
+    w.app.shareEnded = true;
+    RenderModel m;
+    w.app.fillShare(m);
+    EXPECT_EQ(w.toast(), c.toast);
+  }
 }
 
 // --- the network callbacks ------------------------------------------------------
