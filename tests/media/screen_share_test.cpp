@@ -127,6 +127,82 @@ TEST(ShareController, EachSecondAdaptsTheRateToTheCongestion) {
   }
 }
 
+// What a rate change does to each kind of encoder: a hardware one that
+// keeps the rate it was opened with is opened again at the new rate (a
+// key frame follows), or, when it cannot be, libx264 takes the share over
+// at that rate; a rise too small to be worth a key frame waits.
+TEST(ShareController, AHardwareEncoderThatKeepsItsRateIsOpenedAgainOrReplaced) {
+  struct Case {
+    const char* name;
+    bool hardware;    // the open encoder
+    bool takesRate;   // its engine changes the rate while running
+    int hardwareLeft; // hardware placements that still succeed
+    bool softwareWorks;
+    int slow;
+    uint32_t cur, running;            // the controller's rate and the encoder's, before the second
+    std::vector<uint32_t> configured; // rates encoders were configured with in the step
+    uint32_t rateAfter;
+    bool openAfter, hardwareAfter, keyAfter, preferAfter;
+  };
+  const Case cases[] = {
+      {"hardware reopened lower", true, false, 1, true, 1, 5'000'000, 5'000'000, {3'500'000}, 3'500'000, true, true,
+       true, true},
+      {"hardware that cannot reopen: libx264 at the lower rate", true, false, 0, true, 1, 5'000'000, 5'000'000,
+       {3'500'000}, 3'500'000, true, false, true, false},
+      {"and no libx264 either: closed, configured anew next tick", true, false, 0, false, 1, 5'000'000, 5'000'000,
+       {}, 3'500'000, false, false, true, false},
+      {"hardware that takes the rate", true, true, 1, true, 1, 5'000'000, 5'000'000, {}, 3'500'000, true, true,
+       false, true},
+      {"a small rise waits", true, false, 1, true, 0, 3'500'000, 3'500'000, {}, 3'500'000, true, true, false, true},
+      {"a rise of a quarter reopens", true, false, 1, true, 0, 3'750'000, 3'200'000, {4'000'000}, 4'000'000, true,
+       true, true, true},
+      {"back to the ceiling reopens", true, false, 1, true, 0, 4'900'000, 4'900'000, {5'000'000}, 5'000'000, true,
+       true, true, true},
+      {"software that keeps its rate waits for its next configuration", false, false, 1, true, 1, 5'000'000,
+       5'000'000, {}, 3'500'000, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenShare share;
+    share.network.slowCount = [&] { return c.slow; };
+    std::vector<uint32_t> asked, configured;
+    int hardwareLeft = c.hardwareLeft;
+    EncoderEngine e;
+    e.place = [&](H264Encoder& enc, bool hardware) {
+      if (hardware && hardwareLeft-- <= 0) return false;
+      if (!hardware && !c.softwareWorks) return false;
+      enc.transform = std::make_shared<int>(0);
+      if (hardware) enc.activation = std::make_shared<int>(1);
+      return true;
+    };
+    e.configure = [&](H264Encoder& enc) {
+      configured.push_back(enc.bitRate);
+      return true;
+    };
+    e.setRate = [&](H264Encoder&, uint32_t r) {
+      asked.push_back(r);
+      return c.takesRate;
+    };
+    H264Encoder enc(e);
+    enc.transform = std::make_shared<int>(0);
+    if (c.hardware) enc.activation = std::make_shared<int>(1);
+    ShareLoopState s;
+    s.maxRate = 5'000'000;
+    s.curRate = c.cur;
+    s.needKey = false;
+    enc.bitRate = c.running;
+    s.windowStartUs = 1'000'000;
+    share.perSecond(s, enc, 2'000'000);
+    EXPECT_EQ(configured, c.configured);
+    EXPECT_EQ(enc.bitRate, c.rateAfter);
+    EXPECT_EQ(enc.isOpen(), c.openAfter);
+    EXPECT_EQ(enc.hardware(), c.hardwareAfter);
+    EXPECT_EQ(s.needKey, c.keyAfter);
+    EXPECT_EQ(s.preferHardware, c.preferAfter);
+    EXPECT_EQ(share.currentStats().hardware, c.openAfter && c.hardwareAfter);
+  }
+}
+
 TEST(ShareController, StatisticsOfTheSecondAndAnEncoderThatKeepsItsRate) {
   ScreenShare share;
   share.network.slowCount = [] { return 1; };
@@ -141,7 +217,7 @@ TEST(ShareController, StatisticsOfTheSecondAndAnEncoderThatKeepsItsRate) {
   s.bytes = 781'250;
   s.windowStartUs = 1'000'000;
   share.perSecond(s, enc, 2'250'000);
-  // Asked once; the rate stays what it was until the next configuration.
+  // Asked once; refused, the hardware encoder is opened again at the new rate.
   EXPECT_EQ(rates, std::vector<uint32_t>{3'500'000});
   EXPECT_EQ(enc.bitRate, 3'500'000u);
   EXPECT_EQ(share.currentStats(), (ShareStats{1920, 1080, 23, 5'000'000, true}));
