@@ -459,19 +459,16 @@ void Display::Impl::toBgrx(uint8_t depth, const uint8_t* src, uint8_t* dst, size
     if (src != dst) std::memcpy(dst, src, pixels * 4);
     return;
   }
-  int shift[3], drop[3];
-  uint32_t width[3];
-  for (int k = 0; k < 3; ++k) {
-    shift[k] = std::countr_zero(deepMasks[k]);
-    width[k] = deepMasks[k] >> shift[k];
-    drop[k] = std::popcount(deepMasks[k]) - 8;
-  }
+  // The top 8 bits of each channel, moved to its byte: whole words, which
+  // the compiler turns into vector shifts.
+  const int b = std::countr_zero(deepMasks[0]) + std::popcount(deepMasks[0]) - 8;
+  const int g = std::countr_zero(deepMasks[1]) + std::popcount(deepMasks[1]) - 8;
+  const int r = std::countr_zero(deepMasks[2]) + std::popcount(deepMasks[2]) - 8;
   for (size_t i = 0; i < pixels; ++i) {
     uint32_t v;
     std::memcpy(&v, src + i * 4, 4);
-    uint8_t* o = dst + i * 4;
-    for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(((v >> shift[k]) & width[k]) >> drop[k]);
-    o[3] = 0xFF;
+    const uint32_t o = ((v >> b) & 0xFFu) | ((v >> g) & 0xFFu) << 8 | ((v >> r) & 0xFFu) << 16 | 0xFF000000u;
+    std::memcpy(dst + i * 4, &o, 4);
   }
 }
 
