@@ -332,8 +332,9 @@ TEST_F(PulseApps, EveryProgramButThisOne) {
 }
 
 // The program's sound follows it from output to output: to one plugged in
-// during the share, and back to one that was there all along, each move
-// costing no more silence than the server's own hand-over.
+// during the share, back to one that was there all along (each move costing
+// no more silence than the server's own hand-over), and on when the output
+// it plays on is removed.
 TEST_F(PulseApps, TheProgramsSoundFollowsItToAnyOutput) {
   using Clock = std::chrono::steady_clock;
   AppAudio app;
@@ -376,8 +377,10 @@ TEST_F(PulseApps, TheProgramsSoundFollowsItToAnyOutput) {
   };
   ASSERT_TRUE(test::waitFor([&] { return count() >= 50; }, milliseconds(10000)));
 
-  ASSERT_EQ(server.run({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=phones",
-                        "sink_properties=device.description=Auriculares"}), 0);
+  const std::string module = (dir / "module").string();
+  ASSERT_EQ(server.run({"/bin/sh", "-c",
+                        "/usr/bin/pactl load-module module-null-sink sink_name=phones "
+                        "sink_properties=device.description=Auriculares > " + module}), 0);
   // What the server itself takes: a new null sink serves no record stream
   // before its first block (up to 2 s) is done, however small the latency
   // asked for. A plain recorder of its monitor shows when that is.
@@ -404,6 +407,18 @@ TEST_F(PulseApps, TheProgramsSoundFollowsItToAnyOutput) {
   EXPECT_TRUE(test::waitFor([&] { return count() >= before + 100; }, milliseconds(5000)))
       << "silent after the move back";
   const milliseconds oldGap = longestGap(toOld);
+
+  // Unplugged while the program plays there: the server moves it on, and
+  // so does the capture.
+  ASSERT_TRUE(moveTo("phones"));
+  before = count();
+  ASSERT_TRUE(test::waitFor([&] { return count() >= before + 50; }, milliseconds(5000)));
+  std::string index = test::readFile(dir / "module");
+  index.erase(index.find_last_not_of(" \n") + 1);
+  ASSERT_EQ(server.run({"/usr/bin/pactl", "unload-module", index}), 0);
+  before = count();
+  EXPECT_TRUE(test::waitFor([&] { return count() >= before + 100; }, milliseconds(5000)))
+      << "silent after the output was removed";
   app.running = false;
   t.join();
   std::printf("silence after a move: %lld ms to a new output (the server's own recorder waited %lld ms), "
