@@ -54,6 +54,7 @@ struct RenderModel {
     std::u16string title;
     std::u16string sizeText;                  // "<width>x<height>"
     std::shared_ptr<const Picture> thumbnail; // may be empty
+    bool noSound = false; // a window that names no program: shared without its sound
   };
 
   HouseState house;
@@ -139,6 +140,7 @@ struct RenderModel {
   int32_t shareFps = 30;
   bool shareText = false;
   bool shareAudio = true;
+  bool sharePickedNoSound = false; // the picked source is such a window
   bool shareHardware = true;
   std::u16string shareEstimate;
   std::u16string shareStats;

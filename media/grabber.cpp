@@ -44,8 +44,6 @@ void drawCursor(const x11::Cursor& c, uint8_t* data, int32_t w, int32_t h, int32
   }
 }
 
-bool copyableDepth(uint8_t depth) { return depth == 24 || depth == 32; }
-
 } // namespace
 
 Grabber::Grabber(std::string name, Clock c) : displayName(std::move(name)), clock(std::move(c)) {}
@@ -155,16 +153,25 @@ bool Grabber::cursorChanged(const x11::Cursor& c, const DesktopRect& area) const
 
 int Grabber::grab(PictureView& view) {
   if (!display || display->broken()) return 2;
+  unreadable_ = 0;
   x11::Cursor cursor = display->cursor();
   int answer = 0;
   if (source.window) {
     const x11::WindowPlace place = display->place(static_cast<uint32_t>(source.window));
     if (!place.exists) return 2;
+    if (!display->readableDepth(place.depth)) {
+      unreadable_ = place.depth;
+      return 3;
+    }
     if (path_ == Path::Session)
       answer = grabSession(place, cursor, view) ? 1 : 0;
     else
       answer = windowPlain(static_cast<uint32_t>(source.window), place, cursor, view) ? 1 : 0;
   } else {
+    if (!display->readableDepth(display->rootDepth())) {
+      unreadable_ = display->rootDepth();
+      return 3;
+    }
     answer = grabMonitor(cursor, view);
   }
   lastCursor = std::make_unique<x11::Cursor>(std::move(cursor));
@@ -208,7 +215,7 @@ bool Grabber::grabSession(const x11::WindowPlace& place, const x11::Cursor& curs
   const bool waiting = sessionStartMs != 0;
   const bool damaged = damage->take(nullptr);
   if (!waiting && !firstGrab && !damaged && !renew && !cursorChanged(cursor, place.rect)) return false;
-  if (!copyableDepth(place.depth) || w > kMaxSide || h > kMaxSide) return false;
+  if (w > kMaxSide || h > kMaxSide) return false;
   if (!needShm(w, h)) {
     closeSession();
     path_ = Path::WindowDrawing;
@@ -233,7 +240,7 @@ bool Grabber::grabSession(const x11::WindowPlace& place, const x11::Cursor& curs
 // screen stays black rather than failing the whole read.
 bool Grabber::windowPlain(uint32_t window, const x11::WindowPlace& place, const x11::Cursor& cursor,
                           PictureView& view) {
-  if (!place.viewable || place.hidden || !copyableDepth(place.depth)) return false;
+  if (!place.viewable || place.hidden || !display->readableDepth(place.depth)) return false;
   const DesktopRect& r = place.rect;
   if (!needDib(r.width, r.height)) return false;
   const DesktopRect screen = display->screen();

@@ -4,7 +4,8 @@
 // GetImage when either cannot start, retried every 2000 ms); a window is
 // redirected with Composite and its pixmap read through MIT-SHM (plain
 // GetImage of the window when that cannot start or brings no first picture
-// within 2500 ms). The pointer is composited into every picture.
+// within 2500 ms). The pointer is composited into every picture. Deep colour
+// (10 bits a channel) is read as 8 bits a channel.
 
 #include "media/picture.h"
 #include "media/share_sources.h"
@@ -55,8 +56,10 @@ public:
   // fails: what cannot start leaves the fallback in place.
   void open(const ShareSource& source);
   // 0: no new picture (the view is left as it was); 1: a new picture in the
-  // view, valid until the next grab; 2: the source is gone.
+  // view, valid until the next grab; 2: the source is gone; 3: its pixels
+  // are of a colour depth that cannot be read (unreadableDepth()).
   int grab(PictureView& view);
+  uint8_t unreadableDepth() const { return unreadable_; }
   void close();
   Path path() const { return path_; }
 
@@ -96,6 +99,7 @@ private:
   int32_t dibWidth = 0;
   int32_t dibHeight = 0;
   Path path_ = Path::Closed;
+  uint8_t unreadable_ = 0;
 };
 
 } // namespace vl

@@ -1,7 +1,7 @@
 // Program sound from PulseAudio: every sink input of a wanted process gets a
-// record stream on its sink's monitor, limited to that sink input. A
-// subscription on sink inputs marks the set as changed; the capturing thread
-// then lists them again and opens, replaces or ends streams.
+// record stream on its sink's monitor, limited to that sink input. Events of
+// sink inputs, and of sinks coming and going, mark the set as changed; the
+// capturing thread then lists both again and opens, replaces or ends streams.
 
 #include "media/app_audio.h"
 #include "media/pulse_context.h"
@@ -54,24 +54,20 @@ public:
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
 
+  // Sink inputs for the programs, sinks for the outputs they may move to;
+  // the connection's own device events go on, so the sink list read in
+  // update follows outputs added, removed or renamed.
   bool subscribe() {
-    pulse::Pending done;
-    std::pair<Context*, pulse::Pending*> state{ctx_.get(), &done};
-    pa_operation* op = nullptr;
-    {
-      Context::Lock lock(*ctx_);
-      pa_context_set_subscribe_callback(ctx_->get(), &Capture::onEvent, this);
-      op = pa_context_subscribe(
-          ctx_->get(), PA_SUBSCRIPTION_MASK_SINK_INPUT,
-          [](pa_context*, int, void* u) {
-            auto* s = static_cast<std::pair<Context*, pulse::Pending*>*>(u);
-            s->first->complete(*s->second);
-          },
-          &state);
-    }
-    const bool ok = op != nullptr && ctx_->wait(done, kListMs);
-    ctx_->finish(op);
-    return ok;
+    return ctx_->hearAlso(PA_SUBSCRIPTION_MASK_SINK_INPUT,
+                          [this](pa_subscription_event_type_t t, uint32_t) {
+                            const unsigned facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+                            const unsigned type = t & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+                            const bool device = facility == PA_SUBSCRIPTION_EVENT_SINK &&
+                                                type != PA_SUBSCRIPTION_EVENT_CHANGE;
+                            if ((facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT || device) && sink_.changed)
+                              sink_.changed();
+                          },
+                          kListMs);
   }
 
   void update() {
@@ -80,25 +76,28 @@ public:
     if (!ok) return;
     std::map<uint32_t, std::string> monitors;
     for (const pulse::Device& d : pulse::sinks(*ctx_, kListMs)) monitors[d.index] = d.monitor;
+    warmUp(monitors);
     std::set<uint32_t> present;
     for (const SinkInput& in : now) {
       present.insert(in.index);
       auto tap = taps_.find(in.index);
+      auto m = monitors.find(in.sink);
+      const std::string monitor = m == monitors.end() ? std::string() : m->second;
       if (tap != taps_.end()) {
-        if (tap->second.sink == in.sink) continue;
+        if (tap->second.sink == in.sink && tap->second.monitor == monitor) continue;
         end(tap->second);
         taps_.erase(tap);
       } else {
         if (!judged_.count(in.index)) judged_[in.index] = wanted_ && wanted_(in.pid);
         if (!judged_[in.index]) continue;
       }
-      auto m = monitors.find(in.sink);
-      if (m == monitors.end() || m->second.empty()) continue;
+      if (monitor.empty()) continue;
       Tap& t = taps_[in.index];
       t.owner = this;
       t.sink = in.sink;
+      t.monitor = monitor;
       t.key = nextKey_++;
-      open(t, in.index, m->second);
+      open(t, in.index, monitor);
     }
     for (auto it = taps_.begin(); it != taps_.end();) {
       if (present.count(it->first)) {
@@ -114,12 +113,11 @@ public:
 
   void close() {
     if (!ctx_) return;
+    ctx_->hearAlso(static_cast<pa_subscription_mask_t>(0), nullptr, kListMs);
     for (auto& [index, tap] : taps_) end(tap);
     taps_.clear();
-    {
-      Context::Lock lock(*ctx_);
-      pa_context_set_subscribe_callback(ctx_->get(), nullptr, nullptr);
-    }
+    for (auto& [sink, stream] : warm_) drop(stream);
+    warm_.clear();
     ctx_.reset();
   }
 
@@ -127,14 +125,70 @@ private:
   struct Tap {
     Capture* owner = nullptr;
     uint32_t sink = 0;
+    std::string monitor;
     uint32_t key = 0;
     pa_stream* stream = nullptr;
   };
 
-  // Loop thread: a sink input came, changed or went.
-  static void onEvent(pa_context*, pa_subscription_event_type_t, uint32_t, void* u) {
-    auto* me = static_cast<Capture*>(u);
-    if (me->sink_.changed) me->sink_.changed();
+  static pa_sample_spec captureSpec() {
+    pa_sample_spec ss{};
+    ss.format = PA_SAMPLE_S16LE;
+    ss.rate = 48000;
+    ss.channels = 2;
+    return ss;
+  }
+
+  static pa_buffer_attr smallFragments() {
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = 480 * kFrameBytes; // 10 ms
+    return attr;
+  }
+
+  // A sink that nobody records at a small latency renders in blocks of up
+  // to two seconds, and a record stream opened on it hears nothing until
+  // the block under way ends: a program moved there would be that long
+  // silent. A corked stream asking for the small latency on every sink's
+  // monitor keeps each ready; corked, it is sent nothing.
+  void warmUp(const std::map<uint32_t, std::string>& monitors) {
+    for (auto it = warm_.begin(); it != warm_.end();) {
+      auto now = monitors.find(it->first);
+      if (now != monitors.end() && now->second == it->second.monitor) {
+        ++it;
+        continue;
+      }
+      drop(it->second);
+      it = warm_.erase(it);
+    }
+    for (const auto& [sink, monitor] : monitors) {
+      if (monitor.empty() || warm_.count(sink)) continue;
+      Warm& w = warm_[sink];
+      w.monitor = monitor;
+      const pa_sample_spec ss = captureSpec();
+      const pa_buffer_attr attr = smallFragments();
+      Context::Lock lock(*ctx_);
+      w.stream = pa_stream_new(ctx_->get(), "Sonido compartido (espera)", &ss, nullptr);
+      if (w.stream == nullptr) continue;
+      if (pa_stream_connect_record(w.stream, monitor.c_str(), &attr,
+                                   static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED)) < 0) {
+        pa_stream_unref(w.stream);
+        w.stream = nullptr;
+      }
+    }
+  }
+
+  struct Warm {
+    std::string monitor;
+    pa_stream* stream = nullptr;
+  };
+
+  void drop(Warm& w) {
+    if (w.stream == nullptr) return;
+    Context::Lock lock(*ctx_);
+    pa_stream_disconnect(w.stream);
+    pa_stream_unref(w.stream);
+    w.stream = nullptr;
   }
 
   // Loop thread: copies what arrived.
@@ -147,18 +201,12 @@ private:
   }
 
   void open(Tap& t, uint32_t sinkInput, const std::string& monitor) {
-    pa_sample_spec ss{};
-    ss.format = PA_SAMPLE_S16LE;
-    ss.rate = 48000;
-    ss.channels = 2;
+    const pa_sample_spec ss = captureSpec();
+    const pa_buffer_attr attr = smallFragments();
     Context::Lock lock(*ctx_);
     t.stream = pa_stream_new(ctx_->get(), "Sonido compartido", &ss, nullptr);
     if (t.stream == nullptr) return;
     pa_stream_set_read_callback(t.stream, &Capture::onRead, &t);
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = 480 * kFrameBytes; // 10 ms
     if (pa_stream_set_monitor_stream(t.stream, sinkInput) < 0 ||
         pa_stream_connect_record(t.stream, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
       pa_stream_set_read_callback(t.stream, nullptr, nullptr);
@@ -183,6 +231,7 @@ private:
   AppSoundSink sink_;
   std::map<uint32_t, Tap> taps_;     // by sink input; the capturing thread
   std::map<uint32_t, bool> judged_;  // sink inputs already matched or refused
+  std::map<uint32_t, Warm> warm_;    // by sink; the capturing thread
   uint32_t nextKey_ = 1;
 };
 

@@ -6,6 +6,13 @@
 
 namespace vl::pulse {
 
+namespace {
+
+constexpr auto kDeviceEvents =
+    static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE);
+
+} // namespace
+
 std::shared_ptr<Context> Context::connect(int32_t timeoutMs) {
   std::shared_ptr<Context> c(new Context());
   c->loop_ = pa_threaded_mainloop_new();
@@ -25,9 +32,7 @@ std::shared_ptr<Context> Context::connect(int32_t timeoutMs) {
     // takes the subscription before any listing sent after it.
     Lock lock(*c);
     pa_context_set_subscribe_callback(c->ctx_, &Context::onEvent, c.get());
-    pa_operation* op = pa_context_subscribe(
-        c->ctx_, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE),
-        nullptr, nullptr);
+    pa_operation* op = pa_context_subscribe(c->ctx_, kDeviceEvents, nullptr, nullptr);
     if (op != nullptr) {
       pa_operation_unref(op);
       c->subscribed_ = true;
@@ -140,8 +145,39 @@ void Context::dropDevices(bool sinks) {
   devices_[sinks].clear();
 }
 
+bool Context::hearAlso(pa_subscription_mask_t extra, EventHook hook, int32_t timeoutMs) {
+  struct State {
+    Context* context;
+    Pending done;
+    bool ok = false;
+  } state{this, {}};
+  pa_operation* op = nullptr;
+  {
+    Lock lock(*this);
+    hook_ = std::move(hook);
+    // The device events stay: a subscription replaces the one before it.
+    op = pa_context_subscribe(
+        ctx_, static_cast<pa_subscription_mask_t>(kDeviceEvents | extra),
+        [](pa_context*, int success, void* u) {
+          auto* me = static_cast<State*>(u);
+          me->ok = success != 0;
+          me->context->complete(me->done);
+        },
+        &state);
+  }
+  const bool done = op != nullptr && wait(state.done, timeoutMs);
+  finish(op);
+  return done && state.ok;
+}
+
 void Context::onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t index, void* self) {
   auto* me = static_cast<Context*>(self);
+  me->deviceEvent(c, t, index);
+  if (me->hook_) me->hook_(t, index);
+}
+
+void Context::deviceEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t index) {
+  Context* me = this;
   const unsigned facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
   if (facility != PA_SUBSCRIPTION_EVENT_SINK && facility != PA_SUBSCRIPTION_EVENT_SOURCE) return;
   const bool sinks = facility == PA_SUBSCRIPTION_EVENT_SINK;

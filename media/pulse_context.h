@@ -78,10 +78,18 @@ public:
   // it belongs in its list); drops the kept list when it differs. Loop thread.
   void deviceChanged(bool sinks, const Device& now, bool listed);
 
+  // Also hears the events of `extra` and hands every event the connection
+  // hears to hook, on the loop thread, after the kept lists have taken it
+  // in; false when the server did not take the subscription in time. A
+  // null hook (and no extra) stops the handing on.
+  using EventHook = std::function<void(pa_subscription_event_type_t type, uint32_t index)>;
+  bool hearAlso(pa_subscription_mask_t extra, EventHook hook, int32_t timeoutMs);
+
 private:
   Context() = default;
   static void onState(pa_context* c, void* self);
   static void onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t index, void* self);
+  void deviceEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t index);
   void dropDevices(bool sinks);
 
   pa_threaded_mainloop* loop_ = nullptr;
@@ -91,6 +99,7 @@ private:
   bool failed_ = false; // mutex_
   Pending ready_;
   bool subscribed_ = false;            // set before any listing
+  EventHook hook_;                     // under the loop's lock
   uint64_t changes_[2] = {0, 0};       // mutex_; sources, sinks
   bool kept_[2] = {false, false};      // mutex_
   std::vector<Device> devices_[2];     // mutex_

@@ -75,6 +75,7 @@ void ScreenShare::start(const ShareSource& src, const ShareOptions& opts, Networ
   audio.running = false;
   if (audioThread.joinable()) audioThread.join();
   zeroStats();
+  unreadableDepth = 0;
 
   source = src;
   options = opts;
@@ -84,8 +85,9 @@ void ScreenShare::start(const ShareSource& src, const ShareOptions& opts, Networ
   running = true;
   captureThread = std::thread(&ScreenShare::loop, this);
 
-  if (options.audio) {
-    // A monitor share sends every program's sound but this one's.
+  // A monitor share sends every program's sound but this one's; a window
+  // whose process is unknown sends none, since 0 would mean all of them.
+  if (options.audio && !programUnknown(source)) {
     const int32_t pid = source.window != 0 ? static_cast<int32_t>(source.pid) : 0;
     audio.running = true;
     audio.failed = false;
@@ -129,12 +131,7 @@ void ScreenShare::perSecond(ShareLoopState& s, H264Encoder& encoder, int64_t now
   }
 
   const uint32_t target = s.textMode ? s.maxRate : s.curRate;
-  if (target != encoder.bitRate) {
-    encoder.bitRate = target;
-    // An encoder that cannot change its rate while running keeps it until
-    // its next configuration.
-    if (encoder.isOpen()) encoder.setRate(target);
-  }
+  if (target != encoder.bitRate) changeRate(s, encoder, target);
 
   ShareStats next;
   next.width = s.shownSize.width;
@@ -152,6 +149,29 @@ void ScreenShare::perSecond(ShareLoopState& s, H264Encoder& encoder, int64_t now
   s.skipped = false;
   s.packets = 0;
   s.bytes = 0;
+}
+
+void ScreenShare::changeRate(ShareLoopState& s, H264Encoder& encoder, uint32_t target) {
+  if (!encoder.isOpen() || encoder.setRate(target) || !encoder.hardware()) {
+    // A software encoder that cannot change its rate while running keeps
+    // it until its next configuration.
+    encoder.bitRate = target;
+    return;
+  }
+  // A hardware encoder that keeps the rate it was opened with is opened
+  // again at the new one, which costs a key frame: always when the rate
+  // must fall, when it rises only by steps worth one.
+  const bool worth = target < encoder.bitRate || target >= s.maxRate ||
+                     static_cast<uint64_t>(target) * 4 >= static_cast<uint64_t>(encoder.bitRate) * 5;
+  if (!worth) return;
+  s.needKey = true;
+  encoder.close();
+  encoder.bitRate = target;
+  if (s.preferHardware && encoder.place(true) && encoder.configure()) return;
+  // It cannot be: libx264 at the new rate for the rest of the share.
+  encoder.close();
+  s.preferHardware = false;
+  if (!(encoder.place(false) && encoder.configure())) encoder.close();
 }
 
 void ScreenShare::endShare() {
@@ -201,7 +221,8 @@ void ScreenShare::loop() {
     if (network.keyRequested()) s.needKey = true;
 
     const int grabbed = w.grabber.grab(w.view);
-    if (grabbed == 2) {
+    if (grabbed == 3) unreadableDepth = w.grabber.unreadableDepth();
+    if (grabbed == 2 || grabbed == 3) {
       endShare();
       break;
     }

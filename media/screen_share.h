@@ -5,7 +5,8 @@
 // (a hardware encoder, else libx264, else JPEG pictures for the rest of the
 // share), handing every result to the transport as a stream packet. Once a
 // second a controller adapts the bit rate to the congestion the host
-// reports. With sound on, a second thread sends the shared program's sound.
+// reports; a hardware encoder that keeps the rate it was opened with is
+// opened again at the new one, or gives way to libx264. With sound on, a second thread sends the shared program's sound.
 
 #include "media/app_audio.h"
 #include "media/crew.h"
@@ -112,8 +113,11 @@ public:
   ShareSource source;
   ShareOptions options;
   Network network;
-  // Called once from the capture thread when the shared window or monitor is gone.
+  // Called once from the capture thread when the shared window or monitor is
+  // gone, or cannot be read.
   std::function<void()> onStopped;
+  // Set before onStopped when the source's colour depth cannot be read: that depth.
+  std::atomic<int32_t> unreadableDepth{0};
   std::atomic<bool> running{false};
   std::thread captureThread;
   AppAudio audio;
@@ -132,6 +136,7 @@ private:
   void loop();
   void endShare();
   bool configureEncoder(ShareLoopState& s, H264Encoder& encoder);
+  void changeRate(ShareLoopState& s, H264Encoder& encoder, uint32_t target);
   bool encodeH264(ShareLoopState& s, H264Encoder& encoder, Work& w);
   void encoderFailed(ShareLoopState& s, H264Encoder& encoder, Work& w);
   void jpegStep(ShareLoopState& s, Work& w);

@@ -37,7 +37,7 @@ struct DesktopWindow {
   uint64_t id = 0;
   bool viewable = false;   // mapped, and so are its ancestors
   bool hidden = false;     // _NET_WM_STATE_HIDDEN (minimised)
-  int32_t pid = 0;         // _NET_WM_PID, 0 when missing
+  int32_t pid = 0;         // _NET_WM_PID, else the client leader's or the creator's; 0 when unknown
   bool owned = false;      // WM_TRANSIENT_FOR names a window
   bool toolType = false;   // desktop, dock, toolbar, menu, utility, splash or notification
   std::string title;       // _NET_WM_NAME, else WM_NAME, as UTF-8

@@ -64,7 +64,7 @@ ShmImage::~ShmImage() {
 
 bool ShmImage::read(uint32_t drawable, const DesktopRect& area) {
   Display::Impl& d = display_->impl();
-  if (!d.imageFormatOk || !fitsRequest(area)) return false;
+  if (!fitsRequest(area)) return false;
   const size_t need = static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 4;
   if (need > size_) return false;
   Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
@@ -73,7 +73,10 @@ bool ShmImage::read(uint32_t drawable, const DesktopRect& area) {
                         static_cast<uint16_t>(area.width), static_cast<uint16_t>(area.height), ~0u,
                         XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
       nullptr));
-  return r && (r->depth == 24 || r->depth == 32) && r->size >= need;
+  if (!r || !d.readable(r->depth) || r->size < need) return false;
+  // Deep colour comes down to 8 bits a channel in place.
+  if (r->depth == 30) d.toBgrx(30, data_, data_, need / 4);
+  return true;
 }
 
 std::unique_ptr<DamageWatch> DamageWatch::watch(std::shared_ptr<Display> display, uint32_t drawable) {

@@ -20,8 +20,8 @@ public:
   ShmImage(const ShmImage&) = delete;
   ShmImage& operator=(const ShmImage&) = delete;
 
-  // The area of a window or pixmap as rows of width * 4 bytes at data().
-  // False when the request fails or the depth is not 24 or 32.
+  // The area of a window or pixmap as rows of width * 4 bytes of BGRX at
+  // data(). False when the request fails or the depth cannot be read.
   bool read(uint32_t drawable, const DesktopRect& area);
 
   uint8_t* data() const { return data_; }

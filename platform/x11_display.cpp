@@ -3,11 +3,13 @@
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
+#include <xcb/res.h>
 #include <xcb/screensaver.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -83,10 +85,30 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
   if (!it.rem) return nullptr;
   impl->root = it.data->root;
   impl->screen = {0, 0, it.data->width_in_pixels, it.data->height_in_pixels};
-  bool format24 = false;
-  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+  bool format24 = false, format30 = false;
+  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
     if (f.data->depth == 24) format24 = f.data->bits_per_pixel == 32;
-  impl->imageFormatOk = format24 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    if (f.data->depth == 30) format30 = f.data->bits_per_pixel == 32;
+  }
+  const bool lsb = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  impl->imageFormatOk = format24 && lsb;
+  impl->rootDepth = it.data->root_depth;
+  // Where depth 30's channels lie, from its true-colour visual.
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(it.data); d.rem && format30 && lsb;
+       xcb_depth_next(&d)) {
+    if (d.data->depth != 30) continue;
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+      if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR) continue;
+      const uint32_t masks[3] = {v.data->blue_mask, v.data->green_mask, v.data->red_mask};
+      bool ok = true;
+      for (uint32_t m : masks) ok = ok && m != 0 && std::popcount(m) >= 8 && std::popcount(m) <= 16 &&
+                                    ((m >> std::countr_zero(m)) & ((m >> std::countr_zero(m)) + 1)) == 0;
+      if (!ok) continue;
+      std::copy(masks, masks + 3, impl->deepMasks);
+      impl->deep = true;
+      break;
+    }
+  }
 
   // Presence first, then each version agreed, before any other request of
   // an extension: XFixes before Damage, whose regions are XFixes regions.
@@ -96,21 +118,25 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
   xcb_prefetch_extension_data(c, &xcb_damage_id);
   xcb_prefetch_extension_data(c, &xcb_randr_id);
   xcb_prefetch_extension_data(c, &xcb_screensaver_id);
+  xcb_prefetch_extension_data(c, &xcb_res_id);
   const bool hasShm = present(c, &xcb_shm_id), hasComposite = present(c, &xcb_composite_id),
              hasXFixes = present(c, &xcb_xfixes_id), hasDamage = present(c, &xcb_damage_id),
-             hasRandr = present(c, &xcb_randr_id), hasSaver = present(c, &xcb_screensaver_id);
+             hasRandr = present(c, &xcb_randr_id), hasSaver = present(c, &xcb_screensaver_id),
+             hasRes = present(c, &xcb_res_id);
   xcb_shm_query_version_cookie_t shmC{};
   xcb_composite_query_version_cookie_t compC{};
   xcb_xfixes_query_version_cookie_t fixC{};
   xcb_damage_query_version_cookie_t dmgC{};
   xcb_randr_query_version_cookie_t rrC{};
   xcb_screensaver_query_version_cookie_t saverC{};
+  xcb_res_query_version_cookie_t resC{};
   if (hasShm) shmC = xcb_shm_query_version(c);
   if (hasComposite) compC = xcb_composite_query_version(c, 0, 4);
   if (hasXFixes) fixC = xcb_xfixes_query_version(c, 5, 0);
   if (hasDamage) dmgC = xcb_damage_query_version(c, 1, 1);
   if (hasRandr) rrC = xcb_randr_query_version(c, 1, 6);
   if (hasSaver) saverC = xcb_screensaver_query_version(c, 1, 1);
+  if (hasRes) resC = xcb_res_query_version(c, 1, 2);
 
   const char* names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP",
                          "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_PID", "_NET_WM_NAME",
@@ -118,7 +144,7 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
                          "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
                          "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
                          "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_SPLASH",
-                         "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_ACTIVE_WINDOW"};
+                         "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_ACTIVE_WINDOW", "WM_CLIENT_LEADER"};
   constexpr size_t kNames = sizeof(names) / sizeof(names[0]);
   xcb_intern_atom_cookie_t atomC[kNames];
   for (size_t i = 0; i < kNames; ++i)
@@ -146,6 +172,10 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
   if (hasSaver)
     impl->screenSaver = Reply<xcb_screensaver_query_version_reply_t>(
                             xcb_screensaver_query_version_reply(c, saverC, nullptr)) != nullptr;
+  if (hasRes) {
+    Reply<xcb_res_query_version_reply_t> r(xcb_res_query_version_reply(c, resC, nullptr));
+    impl->res = r && (r->server_major > 1 || (r->server_major == 1 && r->server_minor >= 2));
+  }
   xcb_atom_t atoms[kNames] = {};
   for (size_t i = 0; i < kNames; ++i) {
     Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, atomC[i], nullptr));
@@ -164,6 +194,7 @@ std::shared_ptr<Display> Display::open(const std::string& name) {
   a.wmWindowType = atoms[9];
   for (size_t i = 0; i < 7; ++i) a.toolTypes[i] = atoms[10 + i];
   a.activeWindow = atoms[17];
+  a.clientLeader = atoms[18];
   if (xcb_connection_has_error(c)) return nullptr;
   return std::shared_ptr<Display>(new Display(std::move(impl)));
 }
@@ -196,6 +227,61 @@ std::vector<DesktopMonitor> Display::monitors() {
   return out;
 }
 
+namespace {
+
+int32_t pidOf(const Property& p) {
+  const auto v = values32(p);
+  return v.empty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(v[0], INT32_MAX));
+}
+
+int32_t ownerPid(const xcb_res_query_client_ids_reply_t* r) {
+  for (auto it = xcb_res_query_client_ids_ids_iterator(r); it.rem; xcb_res_client_id_value_next(&it)) {
+    if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+    if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
+    const uint32_t pid = *xcb_res_client_id_value_value(it.data);
+    return static_cast<int32_t>(std::min<uint32_t>(pid, INT32_MAX));
+  }
+  return 0;
+}
+
+// A window without _NET_WM_PID: its client leader's, else the process the
+// server saw create it (X-Resource knows it for local clients only); 0 when
+// neither tells.
+void resolvePids(Display::Impl& d, std::vector<DesktopWindow>& windows, const std::vector<uint32_t>& leaders) {
+  xcb_connection_t* c = d.c;
+  struct Asked {
+    size_t at;
+    bool leader;
+    xcb_get_property_cookie_t leaderPid;
+    xcb_res_query_client_ids_cookie_t owner;
+  };
+  std::vector<Asked> asked;
+  size_t k = 0;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i].pid != 0) continue;
+    const uint32_t leader = k < leaders.size() ? leaders[k] : 0;
+    ++k;
+    Asked q{i, leader != 0 && leader != windows[i].id, {}, {}};
+    if (q.leader) q.leaderPid = askProperty(c, leader, d.atoms.wmPid, 1);
+    if (d.res) {
+      const xcb_res_client_id_spec_t spec{static_cast<uint32_t>(windows[i].id),
+                                          XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+      q.owner = xcb_res_query_client_ids(c, 1, &spec);
+    }
+    asked.push_back(q);
+  }
+  for (const Asked& q : asked) {
+    int32_t pid = q.leader ? pidOf(property(c, q.leaderPid)) : 0;
+    if (d.res) {
+      Reply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(c, q.owner, nullptr));
+      if (pid == 0 && r) pid = ownerPid(r.get());
+    }
+    windows[q.at].pid = pid;
+  }
+}
+
+} // namespace
+
 std::vector<DesktopWindow> Display::clientWindows() {
   xcb_connection_t* c = impl_->c;
   const Atoms& a = impl_->atoms;
@@ -210,7 +296,7 @@ std::vector<DesktopWindow> Display::clientWindows() {
     xcb_get_window_attributes_cookie_t attrs;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t place;
-    xcb_get_property_cookie_t state, pid, transient, type, netName, name, desktop, extents;
+    xcb_get_property_cookie_t state, pid, transient, type, netName, name, desktop, extents, leader;
   };
   std::vector<Asked> asked;
   asked.reserve(ids.size());
@@ -221,10 +307,11 @@ std::vector<DesktopWindow> Display::clientWindows() {
                      askProperty(c, w, XCB_ATOM_WM_TRANSIENT_FOR, 1),
                      askProperty(c, w, a.wmWindowType, 64), askProperty(c, w, a.wmName, 512),
                      askProperty(c, w, XCB_ATOM_WM_NAME, 512), askProperty(c, w, a.wmDesktop, 1),
-                     askProperty(c, w, a.frameExtents, 4)});
+                     askProperty(c, w, a.frameExtents, 4), askProperty(c, w, a.clientLeader, 1)});
   }
 
   std::vector<DesktopWindow> out;
+  std::vector<uint32_t> leaders; // of the windows without _NET_WM_PID, in order
   for (size_t i = 0; i < ids.size(); ++i) {
     const Asked& q = asked[i];
     Reply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, q.attrs, nullptr));
@@ -233,7 +320,8 @@ std::vector<DesktopWindow> Display::clientWindows() {
     const Property state = property(c, q.state), pid = property(c, q.pid),
                    transient = property(c, q.transient), type = property(c, q.type),
                    netName = property(c, q.netName), name = property(c, q.name),
-                   desktop = property(c, q.desktop), extents = property(c, q.extents);
+                   desktop = property(c, q.desktop), extents = property(c, q.extents),
+                   leader = property(c, q.leader);
     if (!attrs) continue; // BadWindow: gone since the list was written
     DesktopWindow w;
     w.id = ids[i];
@@ -241,6 +329,10 @@ std::vector<DesktopWindow> Display::clientWindows() {
     w.hidden = contains(values32(state), a.wmStateHidden);
     const auto pids = values32(pid);
     w.pid = pids.empty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(pids[0], INT32_MAX));
+    if (w.pid == 0) {
+      const auto lead = values32(leader);
+      leaders.push_back(lead.empty() ? 0u : lead[0]);
+    }
     const auto owner = values32(transient);
     w.owned = !owner.empty() && owner[0] != 0;
     for (uint32_t t : values32(type))
@@ -267,18 +359,10 @@ std::vector<DesktopWindow> Display::clientWindows() {
     w.cloaked = !on.empty() && on[0] != 0xFFFFFFFFu && !current.empty() && on[0] != current[0];
     out.push_back(std::move(w));
   }
+  resolvePids(*impl_, out, leaders);
   impl_->drainEvents();
   return out;
 }
-
-namespace {
-
-int32_t pidOf(const Property& p) {
-  const auto v = values32(p);
-  return v.empty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(v[0], INT32_MAX));
-}
-
-} // namespace
 
 DesktopPresence Display::presence() {
   xcb_connection_t* c = impl_->c;
@@ -370,9 +454,30 @@ Cursor Display::cursor() {
   return out;
 }
 
+void Display::Impl::toBgrx(uint8_t depth, const uint8_t* src, uint8_t* dst, size_t pixels) const {
+  if (depth != 30) {
+    if (src != dst) std::memcpy(dst, src, pixels * 4);
+    return;
+  }
+  // The top 8 bits of each channel, moved to its byte: whole words, which
+  // the compiler turns into vector shifts.
+  const int b = std::countr_zero(deepMasks[0]) + std::popcount(deepMasks[0]) - 8;
+  const int g = std::countr_zero(deepMasks[1]) + std::popcount(deepMasks[1]) - 8;
+  const int r = std::countr_zero(deepMasks[2]) + std::popcount(deepMasks[2]) - 8;
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t v;
+    std::memcpy(&v, src + i * 4, 4);
+    const uint32_t o = ((v >> b) & 0xFFu) | ((v >> g) & 0xFFu) << 8 | ((v >> r) & 0xFFu) << 16 | 0xFF000000u;
+    std::memcpy(dst + i * 4, &o, 4);
+  }
+}
+
+bool Display::readableDepth(uint8_t depth) const { return impl_->readable(depth); }
+uint8_t Display::rootDepth() const { return impl_->rootDepth; }
+
 bool Display::getImage(uint32_t drawable, const DesktopRect& area, uint8_t* dst, int32_t stride) {
   constexpr int32_t kMin = std::numeric_limits<int16_t>::min(), kMax = std::numeric_limits<int16_t>::max();
-  if (!impl_->imageFormatOk || area.width <= 0 || area.height <= 0 || area.width > 65535 ||
+  if (area.width <= 0 || area.height <= 0 || area.width > 65535 ||
       area.height > 65535 || area.x < kMin || area.x > kMax || area.y < kMin || area.y > kMax)
     return false;
   xcb_connection_t* c = impl_->c;
@@ -382,13 +487,14 @@ bool Display::getImage(uint32_t drawable, const DesktopRect& area, uint8_t* dst,
                     static_cast<int16_t>(area.y), static_cast<uint16_t>(area.width),
                     static_cast<uint16_t>(area.height), ~0u),
       nullptr));
-  if (!r || (r->depth != 24 && r->depth != 32)) return false;
+  if (!r || !impl_->readable(r->depth)) return false;
   const size_t row = static_cast<size_t>(area.width) * 4;
   if (static_cast<size_t>(xcb_get_image_data_length(r.get())) < row * static_cast<size_t>(area.height))
     return false;
   const uint8_t* src = xcb_get_image_data(r.get());
   for (int32_t y = 0; y < area.height; ++y)
-    std::memcpy(dst + static_cast<ptrdiff_t>(y) * stride, src + static_cast<size_t>(y) * row, row);
+    impl_->toBgrx(r->depth, src + static_cast<size_t>(y) * row, dst + static_cast<ptrdiff_t>(y) * stride,
+                  static_cast<size_t>(area.width));
   return true;
 }
 

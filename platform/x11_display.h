@@ -61,9 +61,14 @@ public:
   WindowPlace place(uint32_t window);
   Cursor cursor();
 
+  // Whether images of a depth can be read: 24 and 32, and 30 (10 bits a
+  // channel, read as 8) where the server describes its pixels.
+  bool readableDepth(uint8_t depth) const;
+  uint8_t rootDepth() const;
+
   // Plain GetImage of an area of a window or pixmap into rows of dst,
   // stride bytes apart, as 32-bit BGRX. False when the request fails (gone,
-  // not viewable, outside) or the depth is not 24 or 32.
+  // not viewable, outside) or the depth cannot be read.
   bool getImage(uint32_t drawable, const DesktopRect& area, uint8_t* dst, int32_t stride);
 
   struct Impl;

@@ -24,6 +24,8 @@ namespace vl {
 namespace {
 
 constexpr css::Color kOpaqueBlack{0, 0, 0, 1};
+constexpr css::Color kVeil{0, 0, 0, 0.6f};
+constexpr std::u16string_view kNoSound = u"Esta ventana no dice de qué programa es: se comparte sin sonido";
 
 std::string idWith(std::string_view prefix, int64_t n) {
   std::string id(prefix);
@@ -100,7 +102,7 @@ void Renderer2D::drawShare(const RenderModel& model, float W, float H, UiHitArea
       const Picture* pic = tile.thumbnail.get();
       if (pic && wholePicture(pic->width, pic->height, pic->bytes.size())) {
         const float pw = float(pic->width), ph = float(pic->height);
-        const float m = std::min((th - 36) / ph, (tw - 12) / pw);
+        const float m = std::min(A.h / ph, A.w / pw);
         const RectF dest{A.x + (A.w - pw * m) / 2, A.y + (A.h - ph * m) / 2, pw * m, ph * m};
         if (onWindow) {
           Bitmap bitmap;
@@ -122,6 +124,11 @@ void Renderer2D::drawShare(const RenderModel& model, float W, float H, UiHitArea
         }
       } else {
         icon("screen", A, ".modal .dim", 28);
+      }
+      // Over the picture, whole: the sharer reads it before picking.
+      if (tile.noSound) {
+        fillRoundRect(A, 6, kVeil);
+        paragraph(kNoSound, {A.x + 10, A.y + A.h / 2 - 26, A.w - 20, 52}, ".modal", Align::Center);
       }
       text(tile.title, {T.x + 10, T.y + th - 27, tw - 90, 22}, key, Align::Left);
       text(tile.sizeText, {T.x + tw - 78, T.y + th - 27, 68, 22}, ".modal .dim", Align::Right);
@@ -159,8 +166,11 @@ void Renderer2D::drawShare(const RenderModel& model, float W, float H, UiHitArea
 
   const float half = (v - 12) / 2;
   toggle(model, areas, "share-audio", g, O + 64, half, u"Con audio",
-         model.shareWindows ? u"Solo lo que suena en esa aplicación" : u"Todo lo de la PC, menos las voces de la casa",
+         model.sharePickedNoSound ? u"Sin sonido para esta ventana"
+         : model.shareWindows     ? u"Solo lo que suena en esa aplicación"
+                                  : u"Todo lo de la PC, menos las voces de la casa",
          model.shareAudio);
+  if (model.sharePickedNoSound) text(kNoSound, {g, O + 114, v, 18}, ".modal .dim", Align::Left);
   toggle(model, areas, "share-hardware", g + half + 12, O + 64, half, u"Usar la placa de video",
          u"Libera al procesador mientras jugás", model.shareHardware);
 

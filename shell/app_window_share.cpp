@@ -159,7 +159,14 @@ void AppWindow::stopShare(const std::string& toastText) {
 }
 
 void AppWindow::fillShare(RenderModel& model) {
-  if (shareEnded.exchange(false)) stopShare("Se cerró la ventana que transmitías");
+  if (shareEnded.exchange(false)) {
+    // Never a silent empty stream: the sharer hears why it ended.
+    const int32_t depth = screenShare.unreadableDepth;
+    stopShare(depth == 0 ? std::string("Se cerró la ventana que transmitías")
+                         : std::string("No se puede transmitir ") +
+                               (screenShare.source.window != 0 ? "esa ventana" : "esa pantalla") +
+                               ": usa colores de " + std::to_string(depth) + " bits");
+  }
   model.sharing = screenShare.running;
   if (model.sharing) {
     std::vector<std::string> viewers;
@@ -193,9 +200,10 @@ void AppWindow::fillShare(RenderModel& model) {
   for (const ShareScout::Found& f : list) {
     if (pickedSource && sameSource(*pickedSource, f.source))
       model.shareSelected = static_cast<int32_t>(model.shareTiles.size());
-    model.shareTiles.push_back(
-        RenderModel::Tile{f.source.title, utf8ToWide(sizeText(f.source.width, f.source.height)), f.thumbnail});
+    model.shareTiles.push_back(RenderModel::Tile{f.source.title, utf8ToWide(sizeText(f.source.width, f.source.height)),
+                                                 f.thumbnail, programUnknown(f.source)});
   }
+  model.sharePickedNoSound = pickedSource && programUnknown(*pickedSource);
 
   // The sender's ceiling for the picked size in the chosen box.
   const int32_t w = pickedSource ? pickedSource->width : 1920;

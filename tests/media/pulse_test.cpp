@@ -331,6 +331,105 @@ TEST_F(PulseApps, EveryProgramButThisOne) {
   EXPECT_EQ(chunks, 0);
 }
 
+// The program's sound follows it from output to output: to one plugged in
+// during the share, back to one that was there all along (each move costing
+// no more silence than the server's own hand-over), and on when the output
+// it plays on is removed.
+TEST_F(PulseApps, TheProgramsSoundFollowsItToAnyOutput) {
+  using Clock = std::chrono::steady_clock;
+  AppAudio app;
+  app.running = true;
+  std::mutex m;
+  std::vector<Clock::time_point> toned; // arrival of every payload that carries the tone
+  std::thread t([&] {
+    app.listen(player, [&](const uint8_t* p, size_t n) {
+      Samples chunk;
+      stream_audio::unpack(p, n, chunk);
+      if (test::toneShare(chunk.data(), chunk.size(), 1000, 48000, 2, 0) < 0.5) return;
+      std::lock_guard<std::mutex> lock(m);
+      toned.push_back(Clock::now());
+    });
+  });
+  auto count = [&] {
+    std::lock_guard<std::mutex> lock(m);
+    return toned.size();
+  };
+  // The longest silence between tone payloads from `from` until now.
+  auto longestGap = [&](Clock::time_point from) {
+    std::lock_guard<std::mutex> lock(m);
+    Clock::time_point last = from;
+    Clock::duration longest{};
+    for (const Clock::time_point at : toned) {
+      if (at < from) continue;
+      longest = std::max(longest, at - last);
+      last = at;
+    }
+    longest = std::max(longest, Clock::now() - last);
+    return std::chrono::duration_cast<milliseconds>(longest);
+  };
+  const std::string listing = (dir / "inputs").string();
+  auto moveTo = [&](const std::string& sink) {
+    // The player's sink input: the only one on this server.
+    if (server.run({"/bin/sh", "-c", "/usr/bin/pactl list short sink-inputs > " + listing}) != 0) return false;
+    const std::string rows = test::readFile(dir / "inputs");
+    const std::string index = rows.substr(0, rows.find('\t'));
+    return !index.empty() && server.run({"/usr/bin/pactl", "move-sink-input", index, sink}) == 0;
+  };
+  ASSERT_TRUE(test::waitFor([&] { return count() >= 50; }, milliseconds(10000)));
+
+  const std::string module = (dir / "module").string();
+  ASSERT_EQ(server.run({"/bin/sh", "-c",
+                        "/usr/bin/pactl load-module module-null-sink sink_name=phones "
+                        "sink_properties=device.description=Auriculares > " + module}), 0);
+  // What the server itself takes: a new null sink serves no record stream
+  // before its first block (up to 2 s) is done, however small the latency
+  // asked for. A plain recorder of its monitor shows when that is.
+  const auto recorded = dir / "phones.raw";
+  const pid_t recorder = server.launch({"/bin/sh", "-c", "exec /usr/bin/parec --latency-msec=10 -d phones.monitor > " +
+                                                             recorded.string()});
+  ASSERT_GT(recorder, 0);
+  std::this_thread::sleep_for(milliseconds(500)); // plugged in, then picked
+  const auto toNew = Clock::now();
+  ASSERT_TRUE(moveTo("phones"));
+  std::error_code ec;
+  EXPECT_TRUE(test::waitFor([&] { return std::filesystem::file_size(recorded, ec) > 0; }, milliseconds(5000)));
+  const auto serverTook = std::chrono::duration_cast<milliseconds>(Clock::now() - toNew);
+  kill(recorder, SIGTERM);
+  waitpid(recorder, nullptr, 0);
+  size_t before = count();
+  EXPECT_TRUE(test::waitFor([&] { return count() >= before + 100; }, milliseconds(5000)))
+      << "silent after the move to a new output";
+  const milliseconds newGap = longestGap(toNew);
+
+  const auto toOld = Clock::now();
+  ASSERT_TRUE(moveTo(test::PulseServer::kSpeakers));
+  before = count();
+  EXPECT_TRUE(test::waitFor([&] { return count() >= before + 100; }, milliseconds(5000)))
+      << "silent after the move back";
+  const milliseconds oldGap = longestGap(toOld);
+
+  // Unplugged while the program plays there: the server moves it on, and
+  // so does the capture.
+  ASSERT_TRUE(moveTo("phones"));
+  before = count();
+  ASSERT_TRUE(test::waitFor([&] { return count() >= before + 50; }, milliseconds(5000)));
+  std::string index = test::readFile(dir / "module");
+  index.erase(index.find_last_not_of(" \n") + 1);
+  ASSERT_EQ(server.run({"/usr/bin/pactl", "unload-module", index}), 0);
+  before = count();
+  EXPECT_TRUE(test::waitFor([&] { return count() >= before + 100; }, milliseconds(5000)))
+      << "silent after the output was removed";
+  app.running = false;
+  t.join();
+  std::printf("silence after a move: %lld ms to a new output (the server's own recorder waited %lld ms), "
+              "%lld ms to an existing one\n",
+              static_cast<long long>(newGap.count()), static_cast<long long>(serverTook.count()),
+              static_cast<long long>(oldGap.count()));
+  // One 20 ms capture period beyond the server, with room for a loaded machine.
+  EXPECT_LT(newGap, serverTook + milliseconds(150));
+  EXPECT_LT(oldGap, milliseconds(150));
+}
+
 TEST_F(Pulse, StreamSoundReachesTheSpeakers) {
   AudioSystem audio = pulseAudioSystem();
   Recorder ear(audio, kListenName);

@@ -1,11 +1,13 @@
 #include "media/screen_share.h"
 
 #include "media/grabber.h"
+#include "media/h264_decoder.h"
 #include "media/stream_packet.h"
 #include "platform/x11_display.h"
 #include "tests/media/capture_fixture.h"
 #include "tests/media/media_test_support.h"
 #include "tests/media/painter.h"
+#include "tests/media/video_fixtures.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/test_support.h"
 
@@ -125,6 +127,82 @@ TEST(ShareController, EachSecondAdaptsTheRateToTheCongestion) {
   }
 }
 
+// What a rate change does to each kind of encoder: a hardware one that
+// keeps the rate it was opened with is opened again at the new rate (a
+// key frame follows), or, when it cannot be, libx264 takes the share over
+// at that rate; a rise too small to be worth a key frame waits.
+TEST(ShareController, AHardwareEncoderThatKeepsItsRateIsOpenedAgainOrReplaced) {
+  struct Case {
+    const char* name;
+    bool hardware;    // the open encoder
+    bool takesRate;   // its engine changes the rate while running
+    int hardwareLeft; // hardware placements that still succeed
+    bool softwareWorks;
+    int slow;
+    uint32_t cur, running;            // the controller's rate and the encoder's, before the second
+    std::vector<uint32_t> configured; // rates encoders were configured with in the step
+    uint32_t rateAfter;
+    bool openAfter, hardwareAfter, keyAfter, preferAfter;
+  };
+  const Case cases[] = {
+      {"hardware reopened lower", true, false, 1, true, 1, 5'000'000, 5'000'000, {3'500'000}, 3'500'000, true, true,
+       true, true},
+      {"hardware that cannot reopen: libx264 at the lower rate", true, false, 0, true, 1, 5'000'000, 5'000'000,
+       {3'500'000}, 3'500'000, true, false, true, false},
+      {"and no libx264 either: closed, configured anew next tick", true, false, 0, false, 1, 5'000'000, 5'000'000,
+       {}, 3'500'000, false, false, true, false},
+      {"hardware that takes the rate", true, true, 1, true, 1, 5'000'000, 5'000'000, {}, 3'500'000, true, true,
+       false, true},
+      {"a small rise waits", true, false, 1, true, 0, 3'500'000, 3'500'000, {}, 3'500'000, true, true, false, true},
+      {"a rise of a quarter reopens", true, false, 1, true, 0, 3'750'000, 3'200'000, {4'000'000}, 4'000'000, true,
+       true, true, true},
+      {"back to the ceiling reopens", true, false, 1, true, 0, 4'900'000, 4'900'000, {5'000'000}, 5'000'000, true,
+       true, true, true},
+      {"software that keeps its rate waits for its next configuration", false, false, 1, true, 1, 5'000'000,
+       5'000'000, {}, 3'500'000, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenShare share;
+    share.network.slowCount = [&] { return c.slow; };
+    std::vector<uint32_t> asked, configured;
+    int hardwareLeft = c.hardwareLeft;
+    EncoderEngine e;
+    e.place = [&](H264Encoder& enc, bool hardware) {
+      if (hardware && hardwareLeft-- <= 0) return false;
+      if (!hardware && !c.softwareWorks) return false;
+      enc.transform = std::make_shared<int>(0);
+      if (hardware) enc.activation = std::make_shared<int>(1);
+      return true;
+    };
+    e.configure = [&](H264Encoder& enc) {
+      configured.push_back(enc.bitRate);
+      return true;
+    };
+    e.setRate = [&](H264Encoder&, uint32_t r) {
+      asked.push_back(r);
+      return c.takesRate;
+    };
+    H264Encoder enc(e);
+    enc.transform = std::make_shared<int>(0);
+    if (c.hardware) enc.activation = std::make_shared<int>(1);
+    ShareLoopState s;
+    s.maxRate = 5'000'000;
+    s.curRate = c.cur;
+    s.needKey = false;
+    enc.bitRate = c.running;
+    s.windowStartUs = 1'000'000;
+    share.perSecond(s, enc, 2'000'000);
+    EXPECT_EQ(configured, c.configured);
+    EXPECT_EQ(enc.bitRate, c.rateAfter);
+    EXPECT_EQ(enc.isOpen(), c.openAfter);
+    EXPECT_EQ(enc.hardware(), c.hardwareAfter);
+    EXPECT_EQ(s.needKey, c.keyAfter);
+    EXPECT_EQ(s.preferHardware, c.preferAfter);
+    EXPECT_EQ(share.currentStats().hardware, c.openAfter && c.hardwareAfter);
+  }
+}
+
 TEST(ShareController, StatisticsOfTheSecondAndAnEncoderThatKeepsItsRate) {
   ScreenShare share;
   share.network.slowCount = [] { return 1; };
@@ -139,7 +217,7 @@ TEST(ShareController, StatisticsOfTheSecondAndAnEncoderThatKeepsItsRate) {
   s.bytes = 781'250;
   s.windowStartUs = 1'000'000;
   share.perSecond(s, enc, 2'250'000);
-  // Asked once; the rate stays what it was until the next configuration.
+  // Asked once; refused, the hardware encoder is opened again at the new rate.
   EXPECT_EQ(rates, std::vector<uint32_t>{3'500'000});
   EXPECT_EQ(enc.bitRate, 3'500'000u);
   EXPECT_EQ(share.currentStats(), (ShareStats{1920, 1080, 23, 5'000'000, true}));
@@ -646,6 +724,128 @@ TEST_F(ShareOnXvfb, ProgramSoundIsSentOnlyWhileWatched) {
     EXPECT_EQ(p.width, 0);
     EXPECT_EQ(p.height, 0);
   }
+}
+
+// A window that names no process sends no program sound at all: 0 would
+// be every program but this one, the whole PC.
+TEST_F(ShareOnXvfb, AWindowOfAnUnknownProgramIsSharedWithoutSound) {
+  test::PulseServer pulse;
+  ASSERT_TRUE(pulse.ok()) << pulse.error();
+  test::TempDir dir;
+  test::writeFile(dir / "tone.wav", test::wavBytes(test::tone(440, 48000, 48000 * 20, 12000, 2), 48000, 2));
+  const pid_t player = pulse.launch({"/usr/bin/paplay", (dir / "tone.wav").string()});
+  ASSERT_GT(player, 0);
+  test::XWindows windows(display());
+  ASSERT_TRUE(windows.ok());
+  ShareOptions options = videoOnly();
+  options.audio = true;
+  startShare(window(windows, "x=0 y=0 w=320 h=200 pattern=2"), options);
+  ASSERT_TRUE(test::waitFor([&] { return probe.videoCount() >= 1; }, kWait));
+  // Long enough for the player's sound to have reached a capture.
+  std::this_thread::sleep_for(2500ms);
+  share.stop();
+  kill(player, SIGTERM);
+  waitpid(player, nullptr, 0);
+  EXPECT_EQ(probe.count(), probe.videoCount());
+  EXPECT_FALSE(share.audio.failed);
+}
+
+// A 30-bit screen (10 bits a channel) is read as 8 bits a channel, pixel
+// for pixel what was painted, and its share decodes back as well as a
+// 24-bit one's.
+TEST(ShareDepths, DeepColourIsSharedAsWellAsTrueColour) {
+  const int depths[] = {24, 30};
+  double quality[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(depths[k]);
+    test::XServer x({"-screen", "0", "640x360x" + std::to_string(depths[k])});
+    ASSERT_TRUE(x.ok());
+    test::XWindows helper(x.display());
+    ASSERT_TRUE(helper.ok());
+    ASSERT_EQ(helper.command("warp 630 350"), "ok");
+    const uint32_t id = helper.create("x=40 y=30 w=320 h=240 pattern=3 title=P");
+    ASSERT_TRUE(id);
+    ShareSource windowSource;
+    windowSource.window = id;
+    Grabber screen(x.display()), window(x.display());
+    screen.open(screenOf(x.display()));
+    window.open(windowSource);
+    PictureView sv, wv;
+    ASSERT_EQ(screen.grab(sv), 1);
+    EXPECT_EQ(test::patternMisses(sv, 3, 40, 30, 320, 240), 0);
+    ASSERT_EQ(window.grab(wv), 1);
+    EXPECT_EQ(test::patternMisses(wv, 3, 0, 0, 320, 240), 0);
+    Grabber plain(x.display()); // the picker's reads, without MIT-SHM
+    PictureView pv;
+    ASSERT_TRUE(plain.grabWindowPlain(id, pv));
+    EXPECT_EQ(test::patternMisses(pv, 3, 0, 0, 320, 240), 0);
+    Picture truth;
+    truth.width = sv.width;
+    truth.height = sv.height;
+    for (int32_t y = 0; y < sv.height; ++y)
+      truth.bytes.insert(truth.bytes.end(), sv.data + static_cast<ptrdiff_t>(y) * sv.stride,
+                         sv.data + static_cast<ptrdiff_t>(y) * sv.stride + sv.width * 4);
+
+    Probe probe;
+    std::mutex m;
+    Bytes key;
+    ScreenShare::Network n = probe.network();
+    n.send = [&, counted = n.send](const Bytes& b) {
+      counted(b);
+      StreamPacket p;
+      std::lock_guard<std::mutex> lock(m);
+      if (readStreamPacket(b.data(), b.size(), p) && p.kind == 1 && key.empty())
+        key.assign(p.payload, p.payload + p.payloadSize);
+    };
+    ScreenShare share;
+    share.display = x.display();
+    share.start(screenOf(x.display()), videoOnly(), n, [] {});
+    ASSERT_TRUE(test::waitFor([&] {
+      std::lock_guard<std::mutex> lock(m);
+      return !key.empty();
+    }, kWait));
+    share.stop();
+    H264Decoder decoder;
+    ASSERT_TRUE(decoder.open(640, 360));
+    decoder.show = true;
+    Picture out;
+    bool produced = false;
+    ASSERT_TRUE(test::decodeUnit(decoder, key, out, produced));
+    ASSERT_TRUE(produced);
+    quality[k] = test::psnr(out, truth);
+  }
+  std::printf("first key frame: %.1f dB at depth 24, %.1f dB at depth 30\n", quality[0], quality[1]);
+  EXPECT_GE(quality[0], 30.0);
+  EXPECT_GE(quality[1], 30.0);
+  EXPECT_NEAR(quality[1], quality[0], 0.5);
+}
+
+// A depth that still cannot be read ends the share at once with that
+// depth for the sharer's toast: never a stream that stays empty.
+TEST(ShareDepths, AScreenOfADepthThatCannotBeReadEndsTheShare) {
+  test::XServer x({"-screen", "0", "640x360x16"});
+  ASSERT_TRUE(x.ok());
+  Grabber g(x.display());
+  g.open(screenOf(x.display()));
+  PictureView v;
+  EXPECT_EQ(g.grab(v), 3);
+  EXPECT_EQ(g.unreadableDepth(), 16);
+
+  Probe probe;
+  std::atomic<int> stopped{0};
+  ScreenShare share;
+  share.display = x.display();
+  share.start(screenOf(x.display()), videoOnly(), probe.network(), [&] { ++stopped; });
+  ASSERT_TRUE(test::waitFor([&] { return stopped == 1; }, kWait));
+  EXPECT_FALSE(share.running);
+  EXPECT_EQ(share.unreadableDepth, 16);
+  share.stop();
+  EXPECT_EQ(probe.count(), 0u);
+  // A new share starts without the old reason.
+  probe.watched = false;
+  share.start(screenOf(x.display()), videoOnly(), probe.network(), [] {});
+  EXPECT_EQ(share.unreadableDepth, 0);
+  share.stop();
 }
 
 } // namespace

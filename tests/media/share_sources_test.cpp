@@ -89,6 +89,7 @@ TEST(ShareSources, WindowsKeepTheStackingOrderWithTheirNamesAndSizes) {
   d.windows[1].pid = 0;
   d.windows[2].rect = {-5, 4, 1024, 768};
   d.windows[2].title = "Documento – ñandú";
+  d.monitors = {monitor(9, true, 1920, 1080)};
   const auto w = Grabber::windows(d.desktop());
   ASSERT_EQ(w.size(), 3u);
   EXPECT_EQ(w[0].window, 3u);
@@ -97,6 +98,10 @@ TEST(ShareSources, WindowsKeepTheStackingOrderWithTheirNamesAndSizes) {
   EXPECT_EQ(w[0].app, u"Firefox-esr");
   EXPECT_EQ(w[1].window, 1u);
   EXPECT_EQ(w[1].app, u"una aplicación");
+  // Only a window that names no process goes without program sound.
+  EXPECT_FALSE(programUnknown(w[0]));
+  EXPECT_TRUE(programUnknown(w[1]));
+  EXPECT_FALSE(programUnknown(Grabber::monitors(d.desktop()).at(0)));
   EXPECT_EQ(w[2].title, u"Documento – ñandú");
   EXPECT_EQ(w[2].width, 1024);
   EXPECT_EQ(w[2].height, 768);

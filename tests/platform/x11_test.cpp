@@ -115,7 +115,7 @@ TEST_F(X11, ReadsTheClientWindowFacts) {
 
   const DesktopWindow& f = w[4];
   EXPECT_EQ(f.title, "Old name");
-  EXPECT_EQ(f.pid, 0);
+  EXPECT_EQ(f.pid, helper.pid()); // no _NET_WM_PID: the server knows who made it
   EXPECT_EQ(f.rect.x, 398);
   EXPECT_EQ(f.rect.y, 30);
   EXPECT_EQ(f.rect.width, 205);
@@ -135,6 +135,47 @@ TEST_F(X11, ReadsTheClientWindowFacts) {
   EXPECT_TRUE(here.exists);
   EXPECT_EQ(here.depth, 24);
   EXPECT_EQ(here.rect.x, 10);
+}
+
+// A window without _NET_WM_PID takes its client leader's, else the
+// process that made it as the server saw it connect; with neither, and on
+// a server without X-Resource, it stays unknown (0).
+TEST_F(X11, AWindowWithoutItsPidIsResolvedThroughItsLeaderOrItsMaker) {
+  XWindows helper(display());
+  ASSERT_TRUE(helper.ok());
+  const uint32_t leader = helper.create("w=10 h=10 pid=4242 map=0");
+  const uint32_t bareLeader = helper.create("w=10 h=10 map=0"); // a leader without a pid of its own
+  ASSERT_TRUE(leader && bareLeader);
+  const uint32_t led = helper.create("w=100 h=100 title=L leader=" + std::to_string(leader));
+  const uint32_t ledBare = helper.create("w=100 h=100 title=B leader=" + std::to_string(bareLeader));
+  const uint32_t self = helper.create("w=100 h=100 title=S leader=0x7fffff"); // a leader that is gone
+  const uint32_t own = helper.create("w=100 h=100 title=O pid=777 leader=" + std::to_string(leader));
+  ASSERT_TRUE(led && ledBare && self && own);
+  ASSERT_TRUE(helper.stack({led, ledBare, self, own}));
+  auto d = x11::Display::open(display());
+  ASSERT_NE(d, nullptr);
+  const auto w = d->clientWindows();
+  ASSERT_EQ(w.size(), 4u);
+  EXPECT_EQ(w[3].pid, 4242);
+  EXPECT_EQ(w[2].pid, helper.pid());
+  EXPECT_EQ(w[1].pid, helper.pid());
+  EXPECT_EQ(w[0].pid, 777);
+
+  XServer bare({"-extension", "X-Resource"});
+  ASSERT_TRUE(bare.ok());
+  XWindows there(bare.display());
+  ASSERT_TRUE(there.ok());
+  const uint32_t lead = there.create("w=10 h=10 pid=99 map=0");
+  const uint32_t a = there.create("w=100 h=100 title=A");
+  const uint32_t b = there.create("w=100 h=100 title=B leader=" + std::to_string(lead));
+  ASSERT_TRUE(lead && a && b);
+  ASSERT_TRUE(there.stack({a, b}));
+  auto bd = x11::Display::open(bare.display());
+  ASSERT_NE(bd, nullptr);
+  const auto bw = bd->clientWindows();
+  ASSERT_EQ(bw.size(), 2u);
+  EXPECT_EQ(bw[0].pid, 99);
+  EXPECT_EQ(bw[1].pid, 0);
 }
 
 // The active window is the one the root's _NET_ACTIVE_WINDOW names; its

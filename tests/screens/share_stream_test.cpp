@@ -11,6 +11,7 @@
 #include "shell/qa_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,41 @@ TEST_F(ShareTest, OptionsStatusAndButtons) {
   s = shot(m);
   EXPECT_FALSE(s.action("share-go"));
   EXPECT_TRUE(s.action("share-stop"));
+}
+
+// A window that names no program says so over its tile's picture, and
+// under the sound option while it is the one picked.
+TEST_F(ShareTest, AWindowWithoutItsProgramSaysItGoesWithoutSound) {
+  const std::string note = wideToUtf8(u"Esta ventana no dice de qué programa es: se comparte sin sonido");
+  auto notes = [&](const Shot& s) {
+    std::vector<RectF> at;
+    for (const DrawOp& op : s.ops)
+      if ((op.kind == DrawKind::Text || op.kind == DrawKind::Paragraph) && op.text == note) at.push_back(op.rect);
+    return at;
+  };
+  RenderModel m = shareModel(3);
+  m.shareWindows = true;
+  m.shareTiles[1].noSound = true;
+  m.shareSelected = 0;
+  Shot s = shot(m);
+  std::vector<RectF> at = notes(s);
+  ASSERT_EQ(at.size(), 1u);
+  const RectF tile = s.action("share-pick:1")->rect;
+  EXPECT_GE(at[0].x, tile.x);
+  EXPECT_LE(at[0].x + at[0].w, tile.x + tile.w);
+  EXPECT_LT(at[0].y + at[0].h, s.textOf(u"Ventana 1")->rect.y);
+  EXPECT_TRUE(s.textOf(u"Solo lo que suena en esa aplicación"));
+
+  m.shareSelected = 1;
+  m.sharePickedNoSound = true;
+  s = shot(m);
+  if (const char* dir = std::getenv("VL_TEST_ARTIFACTS")) writePng(s.target, std::string(dir) + "/share_no_sound.png");
+  at = notes(s);
+  ASSERT_EQ(at.size(), 2u);
+  const RectF audio = s.action("share-audio")->rect;
+  EXPECT_GE(at[1].y, audio.y + audio.h); // the whole text, under the option
+  EXPECT_TRUE(s.textOf(u"Sin sonido para esta ventana"));
+  EXPECT_FALSE(s.textOf(u"Solo lo que suena en esa aplicación"));
 }
 
 class StreamTest : public ScreenTest {};

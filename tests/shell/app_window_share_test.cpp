@@ -235,6 +235,31 @@ TEST(SharePicker, TheHintIsTheSendersCeilingForThePickedSizeInTheBox) {
   }
 }
 
+// A window that names no process says on its tile and in the options that
+// it goes without sound; one whose program is known does not.
+TEST(SharePicker, AWindowOfAnUnknownProgramSaysItIsSharedWithoutSound) {
+  Offline w;
+  ShareSource unknown = window(22, u"Sin dueño", u"una aplicación", 640, 480);
+  unknown.pid = 0;
+  w.app.scout.start([] {}, feedOf(kMonitors, {kWindows[0], unknown}));
+  ASSERT_TRUE(test::waitFor([&] { return w.app.scout.list(ShareScout::kWindows).size() == 2; }, kDeadline));
+  w.app.modal = ModalKind::Share;
+  w.app.shareTab = 1;
+  const struct {
+    std::optional<ShareSource> picked;
+    bool noSound;
+  } cases[] = {{kWindows[0], false}, {unknown, true}, {kMonitors[0], false}, {std::nullopt, false}};
+  for (const auto& c : cases) {
+    w.app.pickedSource = c.picked;
+    RenderModel m;
+    w.app.fillShare(m);
+    ASSERT_EQ(m.shareTiles.size(), 2u);
+    EXPECT_FALSE(m.shareTiles[0].noSound);
+    EXPECT_TRUE(m.shareTiles[1].noSound);
+    EXPECT_EQ(m.sharePickedNoSound, c.noSound);
+  }
+}
+
 TEST(SharePicker, EachFrameShowsTheListThePickAndTheShare) {
   Offline w;
   w.app.options.share = {720, 60, false, false, true};
@@ -338,6 +363,21 @@ TEST(SharePicker, WhileSharingViewersByNameTheSoundWarningOnceAndTheEndOfTheSour
   RenderModel after;
   w.app.fillShare(after);
   EXPECT_TRUE(after.viewerNames.empty());
+
+  // A source whose colours cannot be read ends it saying why.
+  const struct {
+    ShareSource source;
+    const char* toast;
+  } unreadable[] = {{kWindows[0], "No se puede transmitir esa ventana: usa colores de 16 bits"},
+                    {kMonitors[0], "No se puede transmitir esa pantalla: usa colores de 16 bits"}};
+  for (const auto& c : unreadable) {
+    w.app.screenShare.source = c.source;
+    w.app.screenShare.unreadableDepth = 16;
+    w.app.shareEnded = true;
+    RenderModel m;
+    w.app.fillShare(m);
+    EXPECT_EQ(w.toast(), c.toast);
+  }
 }
 
 // --- the network callbacks ------------------------------------------------------

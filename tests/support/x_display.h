@@ -35,7 +35,7 @@ int runOnDisplay(const std::string& display, const std::vector<std::string>& arg
 // The window helper program. Commands, one line each, answer "ok ..." or
 // "error ...":
 //   new x=X y=Y w=W h=H pattern=N [title=T] [wmname=T] [pid=P] [type=T]
-//       [transient=ID] [desktop=D] [hidden=1] [extents=L,R,T,B] [map=0]
+//       [transient=ID] [leader=ID] [desktop=D] [hidden=1] [extents=L,R,T,B] [map=0]
 //                       -> "ok ID" once mapped and painted (values %XX-escaped)
 //   paint ID N | move ID X Y | resize ID W H | raise ID | lower ID |
 //   map ID | unmap ID | destroy ID | warp X Y | desktop D | stack ID...

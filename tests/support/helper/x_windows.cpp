@@ -39,6 +39,32 @@ xcb_atom_t atom(const char* name) {
 
 void sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
+// Where the root visual keeps blue, green and red (10 bits each on a
+// deep-colour screen).
+uint32_t masks[3] = {0xFF, 0xFF00, 0xFF0000};
+
+void findMasks() {
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (v.data->visual_id == screen->root_visual) {
+        masks[0] = v.data->blue_mask;
+        masks[1] = v.data->green_mask;
+        masks[2] = v.data->red_mask;
+      }
+}
+
+// An 8-bit colour widened to the visual's channels, as a server would.
+uint32_t packed(uint8_t b, uint8_t g, uint8_t r) {
+  const uint8_t c[3] = {b, g, r};
+  uint32_t v = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int shift = __builtin_ctz(masks[k]), bits = __builtin_popcount(masks[k]);
+    const uint32_t wide = (uint32_t{c[k]} << (bits - 8)) | (uint32_t{c[k]} >> (16 - bits));
+    v |= (wide << shift) & masks[k];
+  }
+  return v;
+}
+
 // Rows of the pattern in requests small enough for any server.
 void paint(uint32_t id, int x0, int y0, int w, int h) {
   const Win& win = windows[id];
@@ -51,11 +77,8 @@ void paint(uint32_t id, int x0, int y0, int w, int h) {
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < w; ++i) {
         const auto p = vl::test::patternPixel(win.pattern, x0 + i, y + j);
-        uint8_t* o = buf.data() + (static_cast<size_t>(j) * w + i) * 4;
-        o[0] = p[0];
-        o[1] = p[1];
-        o[2] = p[2];
-        o[3] = 0;
+        const uint32_t v = packed(p[0], p[1], p[2]);
+        std::memcpy(buf.data() + (static_cast<size_t>(j) * w + i) * 4, &v, 4);
       }
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, static_cast<uint16_t>(w),
                   static_cast<uint16_t>(n), static_cast<int16_t>(x0), static_cast<int16_t>(y), 0,
@@ -124,6 +147,10 @@ std::string create(std::istringstream& in) {
   if (o.count("pid")) {
     const uint32_t pid = static_cast<uint32_t>(num("pid", 0));
     setProp(id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+  }
+  if (o.count("leader")) {
+    const uint32_t leader = static_cast<uint32_t>(num("leader", 0));
+    setProp(id, atom("WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 32, 1, &leader);
   }
   if (o.count("type")) {
     std::string t = "_NET_WM_WINDOW_TYPE_" + o["type"];
@@ -242,6 +269,7 @@ int main() {
   c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 1;
   screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  findMasks();
   gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, screen->root, 0, nullptr);
   std::string pending;
