@@ -457,7 +457,7 @@ TEST(NoSoundServer, TheSavedDevicesStayUntilOneThatExistsIsPicked) {
 
 // "Ver guía" opens the guide beside the user's stylesheet, else the one
 // shipped with the program; it never leaves an empty guide behind.
-TEST(CssGuide, BesideTheSheetElseTheShippedOne) {
+TEST(CssHelp, BesideTheSheetElseTheShippedOne) {
   Offline w;
   TempDir program;
   fs::create_directories(program / "config");
