@@ -109,6 +109,7 @@ struct RenderModel {
   std::string lastProgram;
   std::u16string inputDevice;
   std::u16string outputDevice;
+  bool soundServer = true; // false: no devices to offer, voice and sounds off
   float micGain = 1;
   float outputVolume = 1;
   float soundsVolume = 0.7f;

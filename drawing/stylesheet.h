@@ -62,6 +62,8 @@ public:
                std::string_view whole, size_t bodyPos);
   // "source, línea N: message", while fewer than 20 lines are kept.
   void error(std::string_view source, std::string_view whole, size_t pos, std::string_view message);
+  // A line about a whole text rather than a place in it, under the same cap.
+  void note(std::string_view line);
   static Path parsePath(std::string_view selector);
 
   // Memoised; the reference lives until the next add() or addRule(), or the

@@ -55,6 +55,16 @@ void Sheet::error(std::string_view source, std::string_view whole, size_t pos, s
   text += std::to_string(line);
   text += ": ";
   text += message;
+  note(text);
+}
+
+void Sheet::note(std::string_view line) {
+  if (errors_.size() >= kMaxErrors) return;
+  // Quoted excerpts may hold line breaks or tabs; the list shows one line
+  // per error.
+  std::string text(line);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = ' ';
   errors_.push_back(std::move(text));
 }
 

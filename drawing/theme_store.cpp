@@ -31,6 +31,12 @@ fs::path ThemeStore::userFile() const { return folder / "theme.css"; }
 fs::path ThemeStore::themeFile() const { return folder / "themes" / (theme + ".css"); }
 
 std::string ThemeStore::read(const fs::path& path) {
+  bool tooLong = false;
+  return read(path, tooLong);
+}
+
+std::string ThemeStore::read(const fs::path& path, bool& tooLong) {
+  tooLong = false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   // Up to the cap, the mark and one byte more: enough to tell "too long".
@@ -42,8 +48,20 @@ std::string ThemeStore::read(const fs::path& path) {
     data.append(buf, static_cast<size_t>(in.gcount()));
   }
   if (std::string_view(data).substr(0, kMark.size()) == kMark) data.erase(0, kMark.size());
-  if (data.size() > kMaxFileBytes) return {};
+  if (data.size() > kMaxFileBytes) {
+    tooLong = true;
+    return {};
+  }
   return data;
+}
+
+void ThemeStore::addFile(const fs::path& path, const std::string& source) {
+  bool tooLong = false;
+  const std::string text = read(path, tooLong);
+  if (tooLong)
+    sheet.note(source + " pasa de 512 KiB: no se usa");
+  else
+    sheet.add(text, source);
 }
 
 bool ThemeStore::webBackground() const {
@@ -103,7 +121,7 @@ void ThemeStore::load(std::string_view themeName, std::string_view backgroundTex
 
   sheet = css::Sheet{};
   sheet.add(css::builtinSheet(), "interno");
-  if (theme != "oscuro") sheet.add(read(themeFile()), theme + ".css");
+  if (theme != "oscuro") addFile(themeFile(), theme + ".css");
   if (!background.empty()) {
     const std::string rules = backgroundCss();
     if (!webBackground()) {
@@ -114,7 +132,7 @@ void ThemeStore::load(std::string_view themeName, std::string_view backgroundTex
     }
     sheet.add(rules, "fondo");
   }
-  sheet.add(read(userFile()), "theme.css");
+  addFile(userFile(), "theme.css");
   userStamp = stamps.first;
   themeStamp = stamps.second;
 }

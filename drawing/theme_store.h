@@ -42,6 +42,8 @@ public:
   // unreadable or longer than kMaxFileBytes. Never reads more than needed
   // to tell.
   static std::string read(const std::filesystem::path& path);
+  // The same; tooLong tells an oversized file from an empty one.
+  static std::string read(const std::filesystem::path& path, bool& tooLong);
 
   // The background rules as text. For a web address: the body's picture
   // (with '{', '}' and '*' percent-encoded, so the text stays well formed)
@@ -62,6 +64,8 @@ public:
 
 private:
   std::string backgroundPicture() const;
+  // Adds one file to the sheet; one past the size limit adds an error line.
+  void addFile(const std::filesystem::path& path, const std::string& source);
   bool webBackground() const;
 };
 

@@ -59,6 +59,9 @@ struct AudioSystem {
   std::function<AudioPlayback(int32_t number, AudioFormat format, int32_t slots,
                               int32_t slotSamples)>
       openPlayback;
+  // Whether a sound server answers now; unset counts as one that does.
+  // Quick once a server is up; without one it may wait a short time-out.
+  std::function<bool()> serverUp;
 };
 
 // The position of the first name equal to `name`; -1 (the system default)

@@ -278,6 +278,7 @@ AudioSystem pulseAudioSystem() {
     auto ctx = server->get();
     return ctx ? names(pulse::sinks(*ctx, kTimeoutMs)) : std::vector<std::u16string>{};
   };
+  a.serverUp = [server] { return server->get() != nullptr; };
   a.openCapture = [server](int32_t number, AudioFormat f, size_t bufferBytes,
                            CaptureCallback cb) -> AudioCapture {
     auto ctx = server->get();

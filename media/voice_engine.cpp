@@ -21,6 +21,8 @@ std::vector<std::u16string> VoiceEngine::outputDevices() {
   return audio.outputs ? audio.outputs() : std::vector<std::u16string>{};
 }
 
+bool VoiceEngine::soundServer() { return audio.serverUp ? audio.serverUp() : true; }
+
 int32_t VoiceEngine::deviceNumber(const std::vector<std::u16string>& names,
                                   const std::u16string& name) {
   return vl::deviceNumber(names, name);

@@ -57,6 +57,8 @@ public:
   // Device names by device number.
   std::vector<std::u16string> inputDevices();
   std::vector<std::u16string> outputDevices();
+  // Whether the sound system has a server to open devices on.
+  bool soundServer();
   // The first entry equal to name, or -1 (the system default) for an empty
   // name or one not in the list.
   static int32_t deviceNumber(const std::vector<std::u16string>& names, const std::u16string& name);

@@ -45,8 +45,14 @@ void Renderer2D::shareToggles(const RenderModel& model, UiHitAreas& areas, float
 void Renderer2D::drawVoice(const RenderModel& model, const RectF& r, UiHitAreas& areas) {
   const float x = r.x, y = r.y, w = r.w;
   const float c = (w - 24) / 2, x2 = x + c + 24;
-  deviceRow(model, areas, u"MICRÓFONO", "input", x, y, c, model.inputDevice);
-  deviceRow(model, areas, u"SALIDA", "output", x2, y, c, model.outputDevice);
+  if (model.soundServer) {
+    deviceRow(model, areas, u"MICRÓFONO", "input", x, y, c, model.inputDevice);
+    deviceRow(model, areas, u"SALIDA", "output", x2, y, c, model.outputDevice);
+  } else {
+    box({x, y + 20, w, 36}, ".modal .row");
+    text(u"No hay servidor de sonido: la voz y los sonidos están apagados", {x + 12, y + 20, w - 24, 36},
+         ".modal .row .name", Align::Center);
+  }
   volumeRow(areas, u"VOLUMEN DE ENTRADA", "mic", x, y + 72, c, model.micGain, 3);
   volumeRow(areas, u"VOLUMEN DE SALIDA", "out", x2, y + 72, c, model.outputVolume, 2);
   button(model, areas, ".modal", "mic-test", {x, y + 130, 160, 36},

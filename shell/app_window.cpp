@@ -91,6 +91,7 @@ bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
     voice.onPacket = [this](const VoicePacket& p) { onVoicePacket(p); };
   }
   voice.start();
+  soundServer = voice.soundServer();
 
   // Session callbacks: the state and voice wake the window; the others
   // belong to the chat, nudge, stream and sound handlers.

@@ -201,6 +201,9 @@ public:
   void loadOlder();
   void openLink(const std::string& arg);
   void openInNotepad(const std::filesystem::path& path);
+  // The CSS guide beside the user's stylesheet, else the one shipped in the
+  // program's config folder; never an empty new one.
+  void openCssGuide();
   void editBot(const HouseBot& bot);
   void addBotReply();
   void saveBot();
@@ -220,6 +223,9 @@ public:
   void toggleOption(const std::string& id);
   void applyAudio();
   void applyTheme(const std::string& theme, const std::string& backgroundUrl);
+  // Rebuilds the stylesheet, points the renderer at it and drops the
+  // background pictures, so a picture that failed or changed loads again.
+  void loadTheme(const std::string& theme, const std::string& backgroundUrl);
   void saveShareOptions();
   void openSettings(int page);
   void setBanner(const std::string& banner);
@@ -232,6 +238,9 @@ public:
   bool saveProfileSecret(const std::string& key, const std::string& plain);
   std::string chatName() const;
   void nextDevice(bool capture, int step);
+  // Looks for the sound server again; one that came up has its devices
+  // opened at once.
+  void checkSoundServer();
   void dragSlider();
   void dropSlider();
   bool captureKey(int32_t vk);
@@ -283,9 +292,13 @@ public:
   // outlives the voice engine that polls it.
   std::shared_ptr<KeyState> pttKeys;
   VoiceEngine voice;
+  // Whether the voice engine had a sound server at the last look.
+  bool soundServer = true;
   HostManager session;
   // Emptied by the shutdown, which so joins the picture downloads.
   std::optional<ThemeStore> themes{std::in_place};
+  // Where the program's own files sit (config/, assets/).
+  std::filesystem::path programFolder = getExeDir();
   UiHitAreas hits;
   std::vector<std::string> localAddresses;
   bool presenceSentOnConnect = false;

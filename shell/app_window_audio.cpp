@@ -10,6 +10,8 @@ namespace vl {
 
 void AppWindow::nextDevice(bool capture, int step) {
   const std::vector<std::u16string> names = capture ? voice.inputDevices() : voice.outputDevices();
+  // Nothing to choose from (no sound server): the saved choice stays.
+  if (names.empty()) return;
   std::u16string& current = capture ? options.inputDevice : options.outputDevice;
   current = stepDevice(names, current, step);
   voice.inputDevice = options.inputDevice;
@@ -20,6 +22,18 @@ void AppWindow::nextDevice(bool capture, int step) {
     voice.start();
   }
   saveProfileField(capture ? "inputDevice" : "outputDevice", vl::wideToUtf8(current));
+}
+
+void AppWindow::checkSoundServer() {
+  const bool up = voice.soundServer();
+  if (up == soundServer) return;
+  soundServer = up;
+  // The engine opened nothing without a server; now it opens the devices.
+  if (up && voice.running) {
+    voice.stop();
+    voice.start();
+  }
+  if (port.invalidate) port.invalidate();
 }
 
 void AppWindow::dragSlider() {

@@ -117,4 +117,17 @@ void AppWindow::openInNotepad(const std::filesystem::path& path) {
   if (port.openTextFile) port.openTextFile(file.string());
 }
 
+void AppWindow::openCssGuide() {
+  std::vector<std::filesystem::path> places;
+  if (themes) places.push_back(themes->userFile().parent_path() / "GUIA-CSS.md");
+  if (!programFolder.empty()) places.push_back(programFolder / "config" / "GUIA-CSS.md");
+  std::error_code ec;
+  for (const std::filesystem::path& p : places)
+    if (std::filesystem::is_regular_file(p, ec)) {
+      openInNotepad(p);
+      return;
+    }
+  setToast("No encontr\xC3\xA9 la gu\xC3\xAD" "a GUIA-CSS.md");
+}
+
 } // namespace vl

@@ -294,9 +294,8 @@ const std::map<std::string_view, Row>& rows() {
        }},
       {"css",
        [](AppWindow& w, const ActionId& a) {
-         if (!w.themes) return;
-         const std::filesystem::path sheet = w.themes->userFile();
-         w.openInNotepad(a.arg == "edit" ? sheet : sheet.parent_path() / "GUIA-CSS.md");
+         if (a.arg != "edit") return w.openCssGuide();
+         if (w.themes) w.openInNotepad(w.themes->userFile());
        }},
 
       // Bots.

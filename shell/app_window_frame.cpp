@@ -294,6 +294,7 @@ RenderModel AppWindow::buildModel() {
     m.inputDevice = options.inputDevice;
     m.outputDevice = options.outputDevice;
   }
+  m.soundServer = soundServer;
   m.lastProgram = foregroundProgram;
   if (themes) {
     if (modal == ModalKind::Settings) m.themeNames = themes->names();

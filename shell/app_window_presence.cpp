@@ -29,12 +29,12 @@ PresenceDetection AppWindow::detectPresence() {
 void AppWindow::onPresenceTick(bool force) {
   if (playMinuteDue(minuteStampMs, clock.steadyNow()))
     bookPlayMinute(session.history, session.getStateCopy(), clock.systemNow());
+  checkSoundServer();
   if (away) return; // the away label stays until the user is back
 
   if (themes && themes->stamp() != std::make_pair(themes->userStamp, themes->themeStamp)) {
     const std::string theme = themes->theme, background = themes->background;
-    themes->load(theme, background);
-    if (port.invalidate) port.invalidate();
+    loadTheme(theme, background);
   }
 
   const PresenceDetection d = detectPresence();

@@ -59,14 +59,18 @@ void AppWindow::applyAudio() {
 }
 
 void AppWindow::applyTheme(const std::string& theme, const std::string& backgroundUrl) {
-  if (themes) {
-    themes->load(theme, backgroundUrl);
-    // The renderer draws with the store's sheet, rebuilt by the load.
-    renderer.sheet = &themes->sheet;
-  }
-  if (port.invalidate) port.invalidate();
+  loadTheme(theme, backgroundUrl);
   saveProfileField("theme", theme);
   saveProfileField("backgroundUrl", backgroundUrl);
+}
+
+void AppWindow::loadTheme(const std::string& theme, const std::string& backgroundUrl) {
+  if (themes) {
+    themes->load(theme, backgroundUrl);
+    renderer.sheet = &themes->sheet;
+    renderer.clearBackgroundBitmaps();
+  }
+  if (port.invalidate) port.invalidate();
 }
 
 void AppWindow::saveShareOptions() { saveProfileField("share", shareJson(options.share)); }

@@ -12,6 +12,16 @@ gboolean filterByExtension(const GtkFileFilterInfo* info, gpointer data) {
   return info->display_name && hasExtension(info->display_name, *extensions);
 }
 
+// The chooser moves the focus to its location entry on the key that opens
+// it ("/", "~"); that key's release, or a key typed right after it, can come
+// before the entry is realized, and GTK then prints a critical warning for
+// each. Realized first, the entry takes them as it would a moment later.
+gboolean realizeFocus(GtkWidget* dialog, GdkEventKey*, gpointer) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  if (focus && gtk_widget_get_realized(dialog) && !gtk_widget_get_realized(focus)) gtk_widget_realize(focus);
+  return FALSE;
+}
+
 } // namespace
 
 void setClipboardText(const std::string& text) {
@@ -63,6 +73,8 @@ std::string runFileDialog(void* parent, const FileFilter& filter) {
   gtk_file_chooser_add_filter(chooser, rule);
   gtk_file_chooser_set_filter(chooser, rule);
 
+  g_signal_connect(dialog, "key-press-event", G_CALLBACK(realizeFocus), nullptr);
+  g_signal_connect(dialog, "key-release-event", G_CALLBACK(realizeFocus), nullptr);
   std::string chosen;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     if (gchar* name = gtk_file_chooser_get_filename(chooser)) {

@@ -112,6 +112,10 @@ TEST(StylesheetParse, ErrorLinesAndWhatSurvives) {
       {"a { abcdefghijklmnopqrstuvwxyz012ñ }", {"t, línea 1: falta ':' en 'abcdefghijklmnopqrstuvwxyz012'"}, {"{a} 10"}},
       {"@abcdefghijklmnopqrstuvwxyz0123456789 {}", {"t, línea 1: las reglas @ no se usan: @abcdefghijklmnopqrstuvwxyz012"}, {}},
       {"a { color: red }\r\n\r\nb { x: 1 }", {"t, línea 3: propiedad no soportada: x"}, {"{a} 10 color=red", "{b} 10"}},
+      // Quoted text stays on one line: breaks and other control bytes read as spaces.
+      {"a {\n  color\r\n  red;\n}", {"t, línea 2: falta ':' en 'color    red'"}, {"{a} 10"}},
+      {"a { co\tl\x7for\n: red }", {"t, línea 1: propiedad no soportada: co l or"}, {"{a} 10"}},
+      {"@import x;\nb\x01 { color: red }", {"t, línea 1: las reglas @ no se usan: @import x; b "}, {}},
   };
   for (const auto& c : cases) {
     Sheet s;

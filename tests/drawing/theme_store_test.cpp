@@ -113,6 +113,14 @@ TEST(ThemeStore, ReadsUpToTheCapAfterTheMark) {
   f.store.load("big", "");
   EXPECT_TRUE(rgbIs(f.store.sheet.style(".x").color, 0xec, 0xee, 0xf4, 1)); // ignored: body text
   EXPECT_TRUE(rgbIs(f.store.sheet.style(".y").color, 255, 0, 0, 1));
+  // An ignored file is named in the error list, never silently dropped.
+  EXPECT_EQ(f.store.sheet.errors(), Lines{"big.css pasa de 512 KiB: no se usa"});
+  f.theme("big", "");
+  f.user(full + " ");
+  f.store.load("big", "");
+  EXPECT_EQ(f.store.sheet.errors(), Lines{"theme.css pasa de 512 KiB: no se usa"});
+  f.user(mark + full);
+  f.store.load("big", "");
   EXPECT_TRUE(f.store.sheet.errors().empty());
 }
 

@@ -480,6 +480,15 @@ TEST_F(VoicePageTest, TextsOfDevicesVolumesAndTheKey) {
          m.pttKey = "F13";
        },
        {{{c - 60, 72, 60, 16}, "1000000 %"}, {{w - 160, 236 + 54, 160, 48}, "Tecla: F13"}}},
+      // No sound server: one notice across both device rows, the rest as ever.
+      {"no sound server",
+       [](RenderModel& m) {
+         m.soundServer = false;
+         m.inputDevice = u"Micrófono USB";
+       },
+       {{{12, 20, w - 24, 36}, "No hay servidor de sonido: la voz y los sonidos están apagados"},
+        {{c - 60, 72, 60, 16}, "100 %"},
+        {{0, 130, 160, 36}, "Probar micrófono"}}},
   };
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.name);
@@ -490,6 +499,13 @@ TEST_F(VoicePageTest, TextsOfDevicesVolumesAndTheKey) {
     for (const auto& [rect, text] : cs.texts) EXPECT_EQ(textAt(s, rect), text) << text;
   }
   EXPECT_EQ(voice(model(), w).textOf(u"El de Windows"), nullptr);
+  RenderModel silent = model();
+  silent.soundServer = false;
+  silent.inputDevice = u"Micrófono USB";
+  const Shot s = voice(silent, w);
+  EXPECT_EQ(s.textOf(u"Micrófono USB"), nullptr);
+  EXPECT_EQ(s.textOf(u"El del sistema"), nullptr);
+  EXPECT_EQ(s.textOf(u"MICRÓFONO"), nullptr);
 }
 
 TEST_F(VoicePageTest, SensitivitySliderPushesTheRowsBelowDown) {

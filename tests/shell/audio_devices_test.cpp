@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace vl {
 namespace {
@@ -102,6 +103,40 @@ TEST(AudioDevices, SteppingMovesTheEnginesStreams) {
     EXPECT_EQ(p.get(s.capture ? "inputDevice" : "outputDevice").str(), wideToUtf8(s.option));
   }
   EXPECT_TRUE(on("source-outputs", "sources", "mic2")); // the input stayed where it was put
+  app.onDestroy();
+}
+
+// Started with no sound server anywhere: nothing to choose and nothing
+// opened. A server that comes up later is found by the presence tick; the
+// engine then opens its devices, with no restart.
+TEST(AudioDevices, AServerThatComesLaterIsTakenWithoutARestart) {
+  test::TempDir dir;
+  test::ScopedEnv none("PULSE_SERVER", "unix:" + (dir / "nobody" / "native").string());
+  fs::create_directories(dir / "config");
+  AppLaunchOptions o = test::ownHouseOptions(dir, "me", "Ana", test::freeLoopbackPortRun(3));
+  o.showSetup = true;
+  o.look = "x";
+  o.inputDevice = u"Micrófono 2";
+  test::FakeWindow fake;
+  AppWindow app(realClock(), pulseAudioSystem());
+  ASSERT_TRUE(app.create(o, fake.port()));
+  EXPECT_FALSE(app.soundServer);
+  EXPECT_FALSE(app.voice.capturing);
+  app.nextDevice(true, 1);
+  EXPECT_EQ(app.options.inputDevice, u"Micrófono 2");
+  EXPECT_FALSE(fs::exists(app.options.profilePath));
+
+  test::PulseServer pulse(test::PulseServer::listenSource("speakers", "mic2", "Micrófono 2"));
+  if (!pulse.ok()) GTEST_SKIP() << pulse.error();
+  // Ticks every 100 ms: a failed look waits a few seconds before the next.
+  EXPECT_TRUE(test::waitFor([&] {
+    app.onPresenceTick(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return app.soundServer;
+  }, std::chrono::seconds(15)));
+  EXPECT_TRUE(app.voice.capturing);
+  // The saved name was kept, so the engine opened that device.
+  EXPECT_TRUE(test::waitFor([&] { return streamDevices("source-outputs", "sources") == std::vector<std::string>{"mic2"}; }));
   app.onDestroy();
 }
 

@@ -462,8 +462,8 @@ TEST(Dispatch, FileDialogsClipboardAndTheStylesheetFiles) {
   w.app.run("invite-copy");
   EXPECT_EQ(w.toastText(), "C\xC3\xB3" "digo copiado");
 
-  // The user stylesheet and its guide beside it, created empty when missing
-  // and never cut when present.
+  // The user stylesheet, created empty when missing, and its guide beside
+  // it; neither is cut when present.
   const std::filesystem::path sheet = w.app.themes->userFile();
   const std::filesystem::path guide = sheet.parent_path() / "GUIA-CSS.md";
   writeFile(guide, "# guia\n");

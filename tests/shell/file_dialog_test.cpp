@@ -106,5 +106,93 @@ TEST_F(FileDialogTest, OffersItsFilterAndGivesThePath) {
   }
 }
 
+// GTK's warnings while a dialog runs, kept instead of printed.
+struct GtkWarnings {
+  GtkWarnings() {
+    id = g_log_set_handler("Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                           [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+                             static_cast<std::vector<std::string>*>(data)->push_back(message);
+                           },
+                           &lines);
+  }
+  ~GtkWarnings() { g_log_remove_handler("Gtk", id); }
+  std::vector<std::string> lines;
+  guint id = 0;
+};
+
+// Types "/" into the open dialog as a fast typist does: the press and its
+// release handled back to back, before the location entry it opens was
+// laid out; then cancels.
+struct SlashThenCancel {
+  bool typed = false;
+  bool done = false;
+  std::string entry; // the location text after the key
+  int turns = 0;
+
+  static GdkEvent* key(GtkWidget* dialog, GdkEventType type) {
+    GdkEvent* e = gdk_event_new(type);
+    e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(dialog)));
+    e->key.send_event = TRUE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.keyval = GDK_KEY_slash;
+    e->key.string = g_strdup("/");
+    e->key.length = 1;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), GDK_KEY_slash,
+                                          &keys, &n) &&
+        n > 0)
+      e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    return e;
+  }
+
+  static gboolean tick(gpointer data) {
+    auto* self = static_cast<SlashThenCancel*>(data);
+    GtkWidget* dialog = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+        dialog = GTK_WIDGET(l->data);
+    g_list_free(all);
+    if (!dialog) return ++self->turns < 500 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    if (!self->typed) {
+      self->typed = true;
+      for (GdkEventType t : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* e = key(dialog, t);
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+      }
+      return G_SOURCE_CONTINUE;
+    }
+    if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog)); focus && GTK_IS_ENTRY(focus))
+      self->entry = gtk_entry_get_text(GTK_ENTRY(focus));
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    self->done = true;
+    return G_SOURCE_REMOVE;
+  }
+};
+
+TEST_F(FileDialogTest, TypingAPathPrintsNothing) {
+  TempDir dir;
+  TempDir home; // no recent files: the dialog opens on the empty recent list
+  ScopedEnv xdg("XDG_DATA_HOME", home.str());
+  LiveWindow w;
+  ASSERT_TRUE(w.open(quietOptions(dir, "Ana"), true));
+  ASSERT_TRUE(w.pumpUntil([&] { return w.mapped(); }));
+  GtkWarnings warnings;
+  SlashThenCancel answer;
+  g_timeout_add(10, SlashThenCancel::tick, &answer);
+  EXPECT_TRUE(w.app.pickFile("Im\xC3\xA1genes").empty());
+  EXPECT_TRUE(answer.done);
+  EXPECT_EQ(answer.entry, "/"); // the key went where it was meant to
+  EXPECT_EQ(warnings.lines, std::vector<std::string>{});
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
+  }
+}
+
 } // namespace
 } // namespace vl::test

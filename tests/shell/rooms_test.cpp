@@ -139,7 +139,8 @@ TEST(Wizard, AFreshProfileWalksToItsOwnHouse) {
   // The code carries the port and the key, never 127.0.0.1.
   Invite code;
   const bool decoded = Invite::decode(app.inviteCode(), code);
-  if (HostManager::getLocalIpAddresses().empty()) {
+  // A PC with only loopback lists 127.0.0.1 alone.
+  if (HostManager::getLocalIpAddresses() == std::vector<std::string>{"127.0.0.1"}) {
     EXPECT_FALSE(decoded); // only loopback here: a friend's PC refuses it
   } else {
     ASSERT_TRUE(decoded);

@@ -1,6 +1,7 @@
 // Settings in the window: switches, the audio hand-over and its clamps, the
-// profile page, the settings dialog, sliders and the push-to-talk key, and
-// a profile that is not an object.
+// profile page, the settings dialog, sliders and the push-to-talk key, a
+// profile that is not an object, theme loads and their pictures, and a
+// sound system without a server.
 
 #include "shell/app_window.h"
 #include "tests/shell/fake_window.h"
@@ -8,8 +9,11 @@
 #include "model/json.h"
 #include "model/text.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 
 namespace vl {
@@ -23,7 +27,7 @@ constexpr const char* kProfileError = "profile.json tiene un error: no se guard�
 // The ordinary window over a session that is only prepared: nothing goes
 // on the network.
 struct Offline {
-  Offline() {
+  explicit Offline(AudioSystem audio = test::noSound()) : app{test::heldClock(clock), std::move(audio)} {
     fs::create_directories(dir / "config");
     AppLaunchOptions o = test::ownHouseOptions(dir, "me", "Ana", test::freeLoopbackPortRun(3));
     o.showSetup = true;
@@ -49,8 +53,50 @@ struct Offline {
   test::ScopedEnv xdg{"XDG_CONFIG_HOME", (dir / "xdg").string()};
   test::ManualClock clock;
   test::FakeWindow fake;
-  AppWindow app{test::heldClock(clock), test::noSound()};
+  AppWindow app;
 };
+
+// The window's own paint into an image surface, looked at pixel by pixel.
+struct Frame {
+  Frame() : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1120, 740)), cr(cairo_create(surface)) {}
+  ~Frame() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  // Paints app and counts the pixels of one opaque colour (0xRRGGBB).
+  int count(AppWindow& app, uint32_t rgb) {
+    EXPECT_TRUE(app.onPaint(cr, 1120, 740));
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int n = 0;
+    for (int y = 0; y < 740; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+      for (int x = 0; x < 1120; ++x) n += row[x] == (0xFF000000u | rgb);
+    }
+    return n;
+  }
+  cairo_surface_t* surface;
+  cairo_t* cr;
+};
+
+// A picture of one colour, as a user saves one over the old file.
+void writePicture(const fs::path& path, uint32_t rgb) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const fs::path tmp = path.string() + ".tmp";
+  EXPECT_EQ(cairo_surface_write_to_png(s, tmp.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(s);
+  fs::rename(tmp, path);
+}
+
+// A save of the file as an editor makes one: its time moves on.
+void touch(const fs::path& path) {
+  fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+}
 
 TEST(Switches, EachFlipsItsOptionAndSavesItsKey) {
   Offline w;
@@ -296,6 +342,147 @@ TEST(ProfileErrors, ATopLevelArrayIsNeverReplaced) {
   EXPECT_EQ(w.app.options.name, "Beto");
   EXPECT_EQ(w.app.options.pttKey, "F1");
   EXPECT_EQ(w.app.options.banner, "#7c5cff,#2b1a66");
+}
+
+// Every theme load takes the pictures from disk again: one named before its
+// file exists shows once the file is there, an edited one shows its new
+// pixels, whichever way the theme was loaded.
+TEST(ThemeLoads, PicturesAreReadAgainAtEveryLoad) {
+  constexpr uint32_t kRed = 0xE01010, kBlue = 0x1030E0, kGreen = 0x10C040;
+  constexpr int kRailPixels = 10000; // most of the 60 x 740 rail
+  Offline w;
+  const fs::path sheet = w.app.themes->userFile();
+  const fs::path picture = sheet.parent_path() / "riel.png";
+  test::writeFile(sheet, ".rail { background-image: url(riel.png); background-size: cover }\n");
+  w.app.onPresenceTick(false); // the new theme.css is loaded
+  Frame frame;
+  EXPECT_EQ(frame.count(w.app, kRed), 0);
+  writePicture(picture, kRed);
+  EXPECT_EQ(frame.count(w.app, kRed), 0); // frames keep what they found
+  touch(sheet);
+  w.app.onPresenceTick(false);
+  EXPECT_GT(frame.count(w.app, kRed), kRailPixels);
+
+  const struct {
+    const char* how;
+    uint32_t colour;
+    std::function<void()> load;
+  } loads[] = {
+      {"theme.css saved", kBlue,
+       [&] {
+         touch(sheet);
+         w.app.onPresenceTick(false);
+       }},
+      {"a theme picked", kGreen, [&] { w.app.run("theme:oscuro"); }},
+      {"a chat background set", kRed,
+       [&] {
+         w.app.fields[Field::Background].set(u"riel.png");
+         w.app.run("background:set");
+       }},
+      {"the chat background taken off", kBlue, [&] { w.app.run("background:clear"); }},
+  };
+  for (const auto& l : loads) {
+    writePicture(picture, l.colour);
+    EXPECT_EQ(frame.count(w.app, l.colour), 0) << l.how;
+    l.load();
+    EXPECT_GT(frame.count(w.app, l.colour), kRailPixels) << l.how;
+  }
+}
+
+// A sound system whose server the test starts and stops, with one device
+// each way while it runs.
+struct SwitchedSound {
+  std::shared_ptr<std::atomic<bool>> up = std::make_shared<std::atomic<bool>>(false);
+  AudioSystem system() const {
+    AudioSystem a = test::noSound();
+    auto list = [up = up](const char16_t* name) {
+      return up->load() ? std::vector<std::u16string>{name} : std::vector<std::u16string>{};
+    };
+    a.inputs = [list] { return list(u"Micrófono"); };
+    a.outputs = [list] { return list(u"Altavoces"); };
+    a.serverUp = [up = up] { return up->load(); };
+    return a;
+  }
+};
+
+bool hasArea(const UiHitAreas& hits, const std::string& id) {
+  for (const HitArea& a : hits.actions)
+    if (a.id == id) return true;
+  return false;
+}
+
+// Without a sound server the voice page has no device rows, the arrows
+// keep the saved choices and write nothing; once a server answers, the
+// rows are back without a restart and the arrows choose again.
+TEST(NoSoundServer, TheSavedDevicesStayUntilOneThatExistsIsPicked) {
+  SwitchedSound sound;
+  Offline w(sound.system());
+  test::writeFile(w.profilePath(), "{\"inputDevice\": \"USB\", \"outputDevice\": \"HDMI\"}");
+  w.app.options.inputDevice = u"USB";
+  w.app.options.outputDevice = u"HDMI";
+  EXPECT_FALSE(w.app.soundServer);
+  w.app.openSettings(3);
+  Frame frame;
+  (void)frame.count(w.app, 0);
+  EXPECT_FALSE(w.app.buildModel().soundServer);
+  for (const char* id : {"input:1", "input:-1", "output:1", "output:-1"}) EXPECT_FALSE(hasArea(w.app.hits, id)) << id;
+  EXPECT_TRUE(hasArea(w.app.hits, "slider:mic")); // the rest of the page stays
+
+  const std::string before = test::readFile(w.profilePath());
+  for (const char* id : {"input:1", "input:-1", "output:1", "output:-1"}) w.app.run(id);
+  EXPECT_EQ(w.app.options.inputDevice, u"USB");
+  EXPECT_EQ(w.app.options.outputDevice, u"HDMI");
+  EXPECT_EQ(test::readFile(w.profilePath()), before);
+  EXPECT_EQ(w.takeToast(), "");
+
+  // The server comes up: the next presence tick sees it and the page
+  // offers the devices again.
+  sound.up->store(true);
+  const int invalidations = w.fake.invalidations;
+  w.app.onPresenceTick(false);
+  EXPECT_TRUE(w.app.soundServer);
+  EXPECT_GT(w.fake.invalidations, invalidations);
+  (void)frame.count(w.app, 0);
+  for (const char* id : {"input:1", "input:-1", "output:1", "output:-1"}) EXPECT_TRUE(hasArea(w.app.hits, id)) << id;
+  w.app.run("input:1");
+  EXPECT_EQ(w.app.options.inputDevice, u"Micrófono");
+  EXPECT_EQ(w.profile().get("inputDevice").str(), "Micrófono");
+  EXPECT_EQ(w.profile().get("outputDevice").str(), "HDMI");
+
+  // And it goes away again: the rows give way to the notice.
+  sound.up->store(false);
+  w.app.onPresenceTick(false);
+  EXPECT_FALSE(w.app.soundServer);
+}
+
+// "Ver guía" opens the guide beside the user's stylesheet, else the one
+// shipped with the program; it never leaves an empty guide behind.
+TEST(CssHelp, BesideTheSheetElseTheShippedOne) {
+  Offline w;
+  TempDir program;
+  fs::create_directories(program / "config");
+  const fs::path shipped = program / "config" / "GUIA-CSS.md";
+  test::writeFile(shipped, "# Guía\n");
+  w.app.programFolder = program.path();
+  const fs::path beside = w.app.themes->userFile().parent_path() / "GUIA-CSS.md";
+
+  w.app.run("css:help");
+  EXPECT_FALSE(fs::exists(beside));
+  test::writeFile(beside, "# mía\n");
+  w.app.run("css:help");
+  EXPECT_EQ(w.fake.opened, (std::vector<std::string>{"file " + fs::absolute(shipped).string(),
+                                                      "file " + fs::absolute(beside).string()}));
+  EXPECT_EQ(test::readFile(shipped), "# Guía\n");
+
+  // With no guide anywhere nothing is made or opened; the user is told.
+  fs::remove(beside);
+  fs::remove(shipped);
+  w.fake.opened.clear();
+  w.app.run("css:help");
+  EXPECT_TRUE(w.fake.opened.empty());
+  EXPECT_FALSE(fs::exists(beside));
+  EXPECT_FALSE(fs::exists(shipped));
+  EXPECT_EQ(w.takeToast(), "No encontré la guía GUIA-CSS.md");
 }
 
 } // namespace
