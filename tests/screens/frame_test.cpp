@@ -23,6 +23,14 @@ bool near(const RectF& a, const RectF& b, float tol) {
          std::fabs(a.h - b.h) <= tol;
 }
 
+// Text is shaped in device pixels with whole-pixel advances, so a box sized
+// to its labels may be a few DIPs wider or narrower at another density.
+bool sameLayout(const RectF& a, const RectF& b, float pixel) {
+  constexpr float kLabelRounding = 3;
+  return std::fabs(a.x - b.x) <= pixel && std::fabs(a.y - b.y) <= pixel &&
+         std::fabs(a.w - b.w) <= pixel + kLabelRounding && std::fabs(a.h - b.h) <= pixel;
+}
+
 // The pixel size a PNG file's header gives, or -1, -1.
 std::pair<int, int> pngSize(const fs::path& path) {
   const std::string bytes = readFile(path);
@@ -70,7 +78,7 @@ TEST_F(FrameTest, TheHouseAtThreeDensitiesHasOneLayout) {
       // At 120 dpi the map has its own unit (2.4 DIPs an art pixel): its
       // posters move with it.
       if (s.dpi == 120 && isMapArea(a.id)) continue;
-      EXPECT_TRUE(near(a.rect, base.areas.actions[i].rect, pixel)) << a.id;
+      EXPECT_TRUE(sameLayout(a.rect, base.areas.actions[i].rect, pixel)) << a.id;
     }
   }
   // The map's own areas: the same at 96 and 144, another scale at 120.
