@@ -3,8 +3,8 @@
 // light of the hour, the tooltip and the toast, the stream window, the
 // window's device resources through a stand-in window, and the goldens.
 
+#include "tests/screens/golden.h"
 #include "tests/screens/screens_fixture.h"
-#include "tests/support/image_compare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,29 +406,13 @@ TEST_F(DeviceTest, TheWindowTargetFollowsTheWindow) {
   EXPECT_FALSE(offscreen.windowTarget);
 }
 
-fs::path goldenPath(int dpi) {
-  return fs::path(VL_SOURCE_DIR) / "tests" / "data" / "goldens" / ("screens_house_" + std::to_string(dpi) + ".png");
-}
-
 TEST_F(FrameTest, HouseMatchesItsGoldens) {
   for (int dpi : {96, 144}) {
     SCOPED_TRACE(dpi);
-    const Shot s = shot(houseModel(), 1120 * dpi / 96, 740 * dpi / 96, float(dpi));
-    ASSERT_TRUE(s.ok());
-    if (std::getenv("VL_UPDATE_GOLDENS")) {
-      fs::create_directories(goldenPath(dpi).parent_path());
-      ASSERT_TRUE(writePng(s.target, goldenPath(dpi)));
-      continue;
-    }
-    const Picture golden = StyledCanvas::decode(goldenPath(dpi), 4096);
-    ASSERT_GT(golden.width, 0) << "no golden at " << goldenPath(dpi) << "; run scripts/update-goldens";
-    // Antialiasing may move a little between library versions; shapes may not.
-    const ImageDiff d = compareImages(s.pixels(), golden, 48, 0.01);
-    EXPECT_TRUE(d.matches) << d.describe();
-    if (!d.matches)
-      writePng(s.target, fs::path(testing::TempDir()) / ("screens_house_" + std::to_string(dpi) + ".actual.png"));
+    expectGolden(shot(houseModel(), 1120 * dpi / 96, 740 * dpi / 96, float(dpi)),
+                 "screens_house_" + std::to_string(dpi));
   }
-  if (std::getenv("VL_UPDATE_GOLDENS")) GTEST_SKIP() << "goldens written";
+  if (updatingGoldens()) GTEST_SKIP() << "goldens written";
 }
 
 } // namespace
