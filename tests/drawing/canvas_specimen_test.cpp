@@ -197,7 +197,8 @@ TEST_F(BackgroundTest, SpecimenAtTwoDpis) {
     EXPECT_EQ(recorded[0][i].kind, recorded[1][i].kind) << i;
     expectRect(recorded[0][i].rect, recorded[1][i].rect);
   }
-  EXPECT_FLOAT_EQ(paragraphH[0], paragraphH[1]);
+  // Shaped in device pixels: the same lines, heights equal to pango's units.
+  EXPECT_NEAR(paragraphH[0], paragraphH[1], 0.01f);
   // The list itself: 8 boxes (the empty one is skipped), texts, icons.
   const std::vector<DrawOp>& r = recorded[0];
   EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const DrawOp& o) { return o.kind == DrawKind::Box; }),
