@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vl {
@@ -144,8 +145,10 @@ public:
   // Font set-up, called by the renderer's init: adds fontsConf (when it is
   // not empty) to the current fontconfig configuration, then makes the
   // canvas's own font map and context with fixed options (grey
-  // antialiasing, no hinting, unhinted metrics), so layouts measure the same
-  // in DIPs at every dpi. False when no context can be made.
+  // antialiasing, no hinting, unhinted metrics). Layouts made during a frame
+  // are shaped in the target's device pixels with whole-pixel advances, so
+  // letters sit evenly at every dpi; in DIPs they measure the same at every
+  // dpi but for that rounding. False when no context can be made.
   bool initText(const std::filesystem::path& fontsConf);
   // config/fonts.conf beside the executable, else in the working folder;
   // empty when neither exists.
@@ -262,6 +265,8 @@ protected:
 private:
   struct TextFormat {
     Ref<PangoFontDescription> font;
+    // The font at the device scales layouts were made for (size times scale).
+    mutable std::vector<std::pair<float, Ref<PangoFontDescription>>> scaled;
     Align align = Align::Left;
     bool wrap = false;
     bool centre = false;
@@ -271,6 +276,9 @@ private:
   const TextFormat* format(const css::Style& style, Align align, bool wrap, bool centre);
   TextLayout makeLayout(std::u16string_view text, const TextFormat& f, float maxWidth,
                         float maxHeight);
+  // Device pixels per DIP of the current frame's target; 1 outside a frame.
+  float textScale() const;
+  void showLayout(const TextLayout& layout, float x, float y);
   void record(DrawKind kind, const RectF& rect, std::string_view key, const css::Color& color,
               std::u16string_view text = {});
   void roundRectPath(const RectF& rect, float radius);

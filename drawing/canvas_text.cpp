@@ -149,9 +149,13 @@ bool StyledCanvas::initText(const fs::path& fontsConf) {
   cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_DEFAULT);
   pango_cairo_context_set_font_options(context_.get(), options);
   cairo_font_options_destroy(options);
-  // One DIP is one pango pixel; the target's own scale makes it finer.
+  // Sizes are absolute: one pango pixel is one device pixel of the scale a
+  // layout is shaped for (see makeLayout).
   pango_cairo_context_set_resolution(context_.get(), 96);
-  pango_context_set_round_glyph_positions(context_.get(), FALSE);
+  // cairo's image backend puts every glyph at a whole device pixel of its
+  // own; with fractional advances the gaps between letters then jitter by a
+  // pixel. Whole-pixel advances keep them even.
+  pango_context_set_round_glyph_positions(context_.get(), TRUE);
   return true;
 }
 
@@ -214,6 +218,11 @@ const StyledCanvas::TextFormat* StyledCanvas::format(const css::Style& style, Al
   return slot.get();
 }
 
+float StyledCanvas::textScale() const {
+  if (!target_ || !std::isfinite(target_->dpi) || target_->dpi <= 0) return 1;
+  return std::clamp(target_->dpi / 96.0f, 0.25f, 8.0f);
+}
+
 TextLayout StyledCanvas::makeLayout(std::u16string_view text, const TextFormat& f, float maxWidth,
                                     float maxHeight) {
   TextLayout tl;
@@ -223,8 +232,25 @@ TextLayout StyledCanvas::makeLayout(std::u16string_view text, const TextFormat& 
   if (!pl) return tl;
   const std::string utf8 = pangoText(text, tl.bytes_);
   pango_layout_set_text(pl, utf8.data(), static_cast<int>(utf8.size()));
-  pango_layout_set_font_description(pl, f.font.get());
-  pango_layout_set_width(pl, toPango(layoutSide(maxWidth)));
+  // Shaped in the device pixels it will be drawn in, so advances round to
+  // whole device pixels; every measure divides the scale out again.
+  tl.scale_ = textScale();
+  const PangoFontDescription* font = f.font.get();
+  if (tl.scale_ != 1) {
+    auto it = std::find_if(f.scaled.begin(), f.scaled.end(),
+                           [&](const auto& e) { return e.first == tl.scale_; });
+    if (it == f.scaled.end()) {
+      Ref<PangoFontDescription> d(pango_font_description_copy(f.font.get()));
+      if (d)
+        pango_font_description_set_absolute_size(
+            d.get(), pango_font_description_get_size(d.get()) * double(tl.scale_));
+      it = f.scaled.emplace(f.scaled.end(), tl.scale_, std::move(d));
+    }
+    if (!it->second) return {};
+    font = it->second.get();
+  }
+  pango_layout_set_font_description(pl, font);
+  pango_layout_set_width(pl, toPango(std::min(layoutSide(maxWidth) * tl.scale_, kMaxLayoutSide)));
   pango_layout_set_alignment(pl, f.align == Align::Center  ? PANGO_ALIGN_CENTER
                                  : f.align == Align::Right ? PANGO_ALIGN_RIGHT
                                                            : PANGO_ALIGN_LEFT);
@@ -246,13 +272,31 @@ TextLayout StyledCanvas::layout(std::u16string_view text, const css::Style& styl
   return makeLayout(text, *f, maxWidth, maxHeight);
 }
 
-void StyledCanvas::drawLayout(const TextLayout& layout, float x, float y, const css::Color& color) {
-  if (!drawable() || layout.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
+// The layout's top-left corner at (x, y) in DIPs. Unless rotated or
+// skewed, the corner goes to a whole device pixel, so every glyph of the
+// layout lands on the pixel grid the same way.
+void StyledCanvas::showLayout(const TextLayout& layout, float x, float y) {
   cairo_t* cr = target_->cr.get();
-  cairo_move_to(cr, x, y + layout.top_);
-  setSource(cr, color);
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, 1.0 / layout.scale_, 1.0 / layout.scale_);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy == 0 && m.yx == 0) {
+    m.x0 = std::round(m.x0);
+    m.y0 = std::round(m.y0);
+    cairo_set_matrix(cr, &m);
+  }
+  cairo_move_to(cr, 0, 0);
   pango_cairo_show_layout(cr, layout.pango());
   cairo_new_path(cr);
+  cairo_restore(cr);
+}
+
+void StyledCanvas::drawLayout(const TextLayout& layout, float x, float y, const css::Color& color) {
+  if (!drawable() || layout.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
+  setSource(target_->cr.get(), color);
+  showLayout(layout, x, y + layout.top_);
   if (recorder) {
     DrawOp op;
     op.kind = DrawKind::Layout;
@@ -283,6 +327,8 @@ void StyledCanvas::text(std::u16string_view text, const RectF& rect, std::string
   if (layoutCacheOn_) {
     std::string cacheKey = f->key;
     cacheKey += '\x1f';
+    const float scale = textScale();
+    cacheKey.append(reinterpret_cast<const char*>(&scale), sizeof scale);
     cacheKey.append(reinterpret_cast<const char*>(&rect.w), sizeof rect.w);
     cacheKey.append(reinterpret_cast<const char*>(&rect.h), sizeof rect.h);
     cacheKey.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
@@ -307,10 +353,8 @@ void StyledCanvas::text(std::u16string_view text, const RectF& rect, std::string
   cairo_rectangle(cr, rect.x, rect.y, rect.w, std::max(0.0f, rect.h));
   cairo_clip(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-  cairo_move_to(cr, rect.x, rect.y + tl->top_);
   setSource(cr, color);
-  pango_cairo_show_layout(cr, tl->pango());
-  cairo_new_path(cr);
+  showLayout(*tl, rect.x, rect.y + tl->top_);
   cairo_restore(cr);
   record(DrawKind::Text, rect, key, color, text);
 }
@@ -327,10 +371,8 @@ float StyledCanvas::paragraph(std::u16string_view text, const RectF& rect, std::
   color.a *= s.opacity;
   cairo_t* cr = target_->cr.get();
   if (std::isfinite(rect.x) && std::isfinite(rect.y)) {
-    cairo_move_to(cr, rect.x, rect.y);
     setSource(cr, color);
-    pango_cairo_show_layout(cr, tl.pango());
-    cairo_new_path(cr);
+    showLayout(tl, rect.x, rect.y);
   }
   const float h = tl.height();
   record(DrawKind::Paragraph, {rect.x, rect.y, rect.w, h}, key, color, text);
@@ -350,14 +392,14 @@ float TextLayout::width() const {
   if (!layout_) return 0;
   PangoRectangle logical;
   pango_layout_get_extents(layout_.get(), nullptr, &logical);
-  return fromPango(logical.width);
+  return fromPango(logical.width) / scale_;
 }
 
 float TextLayout::height() const {
   if (!layout_) return 0;
   PangoRectangle logical;
   pango_layout_get_extents(layout_.get(), nullptr, &logical);
-  return fromPango(logical.height);
+  return fromPango(logical.height) / scale_;
 }
 
 int TextLayout::lineCount() const { return layout_ ? pango_layout_get_line_count(layout_.get()) : 0; }
@@ -371,7 +413,7 @@ float TextLayout::caretX(size_t pos) const {
   if (!layout_) return 0;
   PangoRectangle r;
   pango_layout_index_to_pos(layout_.get(), static_cast<int>(byteIndex(pos)), &r);
-  return fromPango(r.x);
+  return fromPango(r.x) / scale_;
 }
 
 std::vector<RectF> TextLayout::rangeRects(size_t start, size_t length) const {
@@ -392,8 +434,8 @@ std::vector<RectF> TextLayout::rangeRects(size_t start, size_t length) const {
     int n = 0;
     pango_layout_line_get_x_ranges(line, a, b, &ranges, &n);
     for (int i = 0; i < n; ++i) {
-      const float x0 = fromPango(ranges[2 * i]), x1 = fromPango(ranges[2 * i + 1]);
-      out.push_back({x0, fromPango(logical.y) + top_, x1 - x0, fromPango(logical.height)});
+      const float x0 = fromPango(ranges[2 * i]) / scale_, x1 = fromPango(ranges[2 * i + 1]) / scale_;
+      out.push_back({x0, fromPango(logical.y) / scale_ + top_, x1 - x0, fromPango(logical.height) / scale_});
     }
     g_free(ranges);
   } while (pango_layout_iter_next_line(iter));

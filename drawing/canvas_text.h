@@ -15,7 +15,8 @@ namespace vl {
 class TextLayout {
 public:
   bool empty() const { return !layout_; }
-  // Size of the laid-out text in DIPs (width with trailing spaces).
+  // Size of the laid-out text in DIPs (width with trailing spaces). Every
+  // measure is in DIPs whatever device scale the layout was shaped at.
   float width() const;
   float height() const;
   int lineCount() const;
@@ -41,6 +42,7 @@ private:
   Ref<PangoAttrList> attributes_;
   std::vector<uint32_t> bytes_; // UTF-16 position -> byte index, one past the end too
   float top_ = 0;
+  float scale_ = 1; // pango's pixels per DIP: the device scale it was shaped for
 };
 
 } // namespace vl

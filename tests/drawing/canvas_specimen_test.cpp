@@ -3,7 +3,7 @@
 // and a golden picture compared with a tolerance.
 
 #include "tests/drawing/canvas_fixture.h"
-#include "tests/support/image_compare.h"
+#include "tests/screens/golden.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
@@ -157,8 +157,6 @@ void drawSpecimen(StyledCanvas& c) {
   }
 }
 
-fs::path goldenPath() { return sourceDir() / "tests" / "data" / "goldens" / "canvas_specimen.png"; }
-
 TEST_F(BackgroundTest, SpecimenAtTwoDpis) {
   std::vector<DrawOp> recorded[2];
   float paragraphH[2];
@@ -199,7 +197,8 @@ TEST_F(BackgroundTest, SpecimenAtTwoDpis) {
     EXPECT_EQ(recorded[0][i].kind, recorded[1][i].kind) << i;
     expectRect(recorded[0][i].rect, recorded[1][i].rect);
   }
-  EXPECT_FLOAT_EQ(paragraphH[0], paragraphH[1]);
+  // Shaped in device pixels: the same lines, heights equal to pango's units.
+  EXPECT_NEAR(paragraphH[0], paragraphH[1], 0.01f);
   // The list itself: 8 boxes (the empty one is skipped), texts, icons.
   const std::vector<DrawOp>& r = recorded[0];
   EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const DrawOp& o) { return o.kind == DrawKind::Box; }),
@@ -217,17 +216,8 @@ TEST_F(BackgroundTest, SpecimenMatchesItsGolden) {
   frame(400, 300, 96);
   drawSpecimen(canvas);
   canvas.endFrame();
-  if (std::getenv("VL_UPDATE_GOLDENS")) {
-    fs::create_directories(goldenPath().parent_path());
-    ASSERT_TRUE(writePng(target, goldenPath()));
-    GTEST_SKIP() << "golden written to " << goldenPath();
-  }
-  const Picture golden = StyledCanvas::decode(goldenPath(), 4096);
-  ASSERT_GT(golden.width, 0) << "no golden at " << goldenPath() << "; run scripts/update-goldens";
-  // Antialiasing may move a little between library versions; shapes may not.
-  const ImageDiff d = compareImages(targetPixels(target), golden, 48, 0.01);
-  EXPECT_TRUE(d.matches) << d.describe();
-  if (!d.matches) writePng(target, fs::path(testing::TempDir()) / "canvas_specimen.actual.png");
+  expectGolden(target, "canvas_specimen");
+  if (updatingGoldens()) GTEST_SKIP() << "golden written";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/test_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vl::test {
@@ -56,8 +57,10 @@ TEST_F(CanvasTest, MeasuringCountsTrailingSpacesAndFallsBack) {
   EXPECT_EQ(canvas.formatCount(), formats + 1);
 }
 
-TEST_F(CanvasTest, MetricsAreTheSameInDipsAtEveryDpi) {
+TEST_F(CanvasTest, MetricsAgreeInDipsAtEveryDpiButForTheRounding) {
   const std::u16string sample = u"Ñandú corre 42 €";
+  // Each advance is rounded to a whole device pixel: half a pixel at most.
+  const float slack = static_cast<float>(sample.size()) * (0.5f + 0.5f / 1.5f);
   float widths[2], heights[2];
   int inkRight[2];
   const float dpis[2] = {96, 144};
@@ -72,11 +75,68 @@ TEST_F(CanvasTest, MetricsAreTheSameInDipsAtEveryDpi) {
     for (int x = 0; x < target.width; ++x)
       for (int y = 0; y < target.height; ++y)
         if (at(x, y).a > 100) inkRight[i] = x;
+    // The ink ends where the layout says, within a glyph's side bearing.
+    EXPECT_NEAR(inkRight[i] / (dpis[i] / 96), widths[i], 3);
   }
-  EXPECT_FLOAT_EQ(widths[0], widths[1]);
-  EXPECT_FLOAT_EQ(heights[0], heights[1]);
-  // The ink ends at the same DIP, within a device pixel.
-  EXPECT_NEAR(inkRight[1] / 1.5, inkRight[0], 1.5);
+  EXPECT_NEAR(widths[0], widths[1], slack);
+  EXPECT_NEAR(heights[0], heights[1], 0.01);
+  EXPECT_NEAR(inkRight[1] / 1.5, inkRight[0], slack + 1.5);
+}
+
+// Ink centres of the stems (runs of columns heavy with ink) between two
+// device columns, over the rows of a band.
+std::vector<double> stemCentres(const Picture& p, int left, int right, int top, int bottom) {
+  std::vector<double> ink(static_cast<size_t>(std::max(0, right - left)), 0);
+  for (int x = left; x < right; ++x)
+    for (int y = top; y < bottom; ++y) ink[static_cast<size_t>(x - left)] += pixelAt(p, x, y).a;
+  const double heavy = *std::max_element(ink.begin(), ink.end()) / 2;
+  std::vector<double> out;
+  for (size_t x = 0; x < ink.size();) {
+    if (ink[x] <= heavy) {
+      ++x;
+      continue;
+    }
+    double sum = 0, moment = 0;
+    for (; x < ink.size() && ink[x] > heavy; ++x) {
+      sum += ink[x];
+      moment += ink[x] * static_cast<double>(x);
+    }
+    out.push_back(left + moment / sum);
+  }
+  return out;
+}
+
+TEST_F(CanvasTest, RepeatedLettersSitEvenlyAtEveryDpi) {
+  const std::u16string line = u"Así nnnnnnnn te ven mmmmmmmm después";
+  struct Word {
+    size_t at;
+    int stems; // per letter
+  };
+  const Word words[] = {{4, 2}, {20, 3}};
+  for (float dpi : {96.0f, 120.0f, 144.0f})
+    for (const char* key : {".label", ".big", ".bold"}) {
+      SCOPED_TRACE(testing::Message() << dpi << " dpi " << key);
+      const float s = dpi / 96;
+      frame(static_cast<int32_t>(400 * s), static_cast<int32_t>(40 * s), dpi);
+      // A fractional origin, as boxes laid out in DIPs often have.
+      const RectF box{10.3f, 5.6f, 380, 24};
+      canvas.text(line, box, key, Align::Left);
+      const TextLayout l = canvas.layout(line, sheet.style(key), box.w, box.h, Align::Left, false, true);
+      for (const Word& w : words) {
+        const int left = static_cast<int>((box.x + l.caretX(w.at)) * s);
+        const int right = static_cast<int>(std::ceil((box.x + l.caretX(w.at + 8)) * s));
+        const std::vector<double> stems =
+            stemCentres(pixels(), left, right, static_cast<int>(box.y * s), static_cast<int>((box.y + box.h) * s));
+        ASSERT_EQ(stems.size(), static_cast<size_t>(8 * w.stems)) << "word at " << w.at;
+        double lo = 1e9, hi = -1e9;
+        for (size_t i = 0; i + w.stems < stems.size(); ++i) {
+          const double pitch = stems[i + w.stems] - stems[i];
+          lo = std::min(lo, pitch);
+          hi = std::max(hi, pitch);
+        }
+        EXPECT_LT(hi - lo, 1.0) << "word at " << w.at << ": letters " << lo << " to " << hi << " px apart";
+      }
+    }
 }
 
 TEST_F(CanvasTest, LongTextEndsInAnEllipsisAndParagraphsWrap) {

@@ -4,7 +4,7 @@
 // them are compared with golden pictures within a tolerance.
 
 #include "tests/drawing/world_fixture.h"
-#include "tests/support/image_compare.h"
+#include "tests/screens/golden.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Shot {
+struct WorldShot {
   const char* name;
   int32_t zoom;
   int32_t width, height;
@@ -23,10 +23,10 @@ struct Shot {
   bool night;
 };
 
-constexpr Shot kZoom2Day{"world_zoom2_day", 2, 1120, 740, {60, 0, 1060, 740}, false};
-constexpr Shot kZoom2Night{"world_zoom2_night", 2, 1120, 740, {60, 0, 1060, 740}, true};
-constexpr Shot kZoom1Day{"world_zoom1_day", 1, 1560, 1400, {60, 0, 1500, 1400}, false};
-constexpr Shot kZoom1Night{"world_zoom1_night", 1, 1560, 1400, {60, 0, 1500, 1400}, true};
+constexpr WorldShot kZoom2Day{"world_zoom2_day", 2, 1120, 740, {60, 0, 1060, 740}, false};
+constexpr WorldShot kZoom2Night{"world_zoom2_night", 2, 1120, 740, {60, 0, 1060, 740}, true};
+constexpr WorldShot kZoom1Day{"world_zoom1_day", 1, 1560, 1400, {60, 0, 1500, 1400}, false};
+constexpr WorldShot kZoom1Night{"world_zoom1_night", 1, 1560, 1400, {60, 0, 1500, 1400}, true};
 
 // Frames are kept for a person to look at: VL_TEST_ARTIFACTS, else
 // "artifacts" in the test's working folder.
@@ -44,8 +44,6 @@ fs::path artifactDir() {
   return p;
 }
 
-fs::path goldenPath(const Shot& s) { return fs::path(VL_TEST_DATA_DIR) / "goldens" / (std::string(s.name) + ".png"); }
-
 class WorldGoldenTest : public WorldTest {
 protected:
   void SetUp() override {
@@ -55,7 +53,7 @@ protected:
     ASSERT_FALSE(pack.tileset.empty()) << "no generated art under " << VL_ASSET_HOME;
   }
 
-  void draw(const Shot& s) {
+  void draw(const WorldShot& s) {
     RenderModel m = fixtureModel(manual);
     m.zoom = s.zoom;
     drawFrame(m, s.width, s.height, s.viewport, s.night);
@@ -63,26 +61,18 @@ protected:
     model = std::move(m);
   }
 
-  void matchGolden(const Shot& s) {
+  void matchGolden(const WorldShot& s) {
     draw(s);
-    if (std::getenv("VL_UPDATE_GOLDENS")) {
-      fs::create_directories(goldenPath(s).parent_path());
-      ASSERT_TRUE(writePng(target, goldenPath(s)));
-      GTEST_SKIP() << "golden written to " << goldenPath(s);
-    }
-    const Picture golden = StyledCanvas::decode(goldenPath(s), 4096);
-    ASSERT_GT(golden.width, 0) << "no golden at " << goldenPath(s) << "; run scripts/update-goldens";
-    // Antialiasing and glyphs may move a little between library versions;
-    // sprites, tiles and layout may not.
-    const ImageDiff d = compareImages(targetPixels(target), golden, 48, 0.01);
-    EXPECT_TRUE(d.matches) << d.describe() << "; the frame is in " << artifactDir();
+    SCOPED_TRACE(testing::Message() << "the frame is in " << artifactDir());
+    expectGolden(target, s.name);
+    if (updatingGoldens()) GTEST_SKIP() << "golden written";
   }
 
   RenderModel model;
 };
 
 TEST_F(WorldGoldenTest, ItemsStandOnTheirFootprintsAndEveryVisibleOneIsRecorded) {
-  for (const Shot& s : {kZoom2Day, kZoom2Night, kZoom1Day, kZoom1Night}) {
+  for (const WorldShot& s : {kZoom2Day, kZoom2Night, kZoom1Day, kZoom1Night}) {
     SCOPED_TRACE(s.name);
     draw(s);
     const float unit = static_cast<float>(s.zoom), tile = 16 * unit;

@@ -3,8 +3,8 @@
 // light of the hour, the tooltip and the toast, the stream window, the
 // window's device resources through a stand-in window, and the goldens.
 
+#include "tests/screens/golden.h"
 #include "tests/screens/screens_fixture.h"
-#include "tests/support/image_compare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +21,14 @@ namespace fs = std::filesystem;
 bool near(const RectF& a, const RectF& b, float tol) {
   return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.w - b.w) <= tol &&
          std::fabs(a.h - b.h) <= tol;
+}
+
+// Text is shaped in device pixels with whole-pixel advances, so a box sized
+// to its labels may be a few DIPs wider or narrower at another density.
+bool sameLayout(const RectF& a, const RectF& b, float pixel) {
+  constexpr float kLabelRounding = 3;
+  return std::fabs(a.x - b.x) <= pixel && std::fabs(a.y - b.y) <= pixel &&
+         std::fabs(a.w - b.w) <= pixel + kLabelRounding && std::fabs(a.h - b.h) <= pixel;
 }
 
 // The pixel size a PNG file's header gives, or -1, -1.
@@ -70,7 +78,7 @@ TEST_F(FrameTest, TheHouseAtThreeDensitiesHasOneLayout) {
       // At 120 dpi the map has its own unit (2.4 DIPs an art pixel): its
       // posters move with it.
       if (s.dpi == 120 && isMapArea(a.id)) continue;
-      EXPECT_TRUE(near(a.rect, base.areas.actions[i].rect, pixel)) << a.id;
+      EXPECT_TRUE(sameLayout(a.rect, base.areas.actions[i].rect, pixel)) << a.id;
     }
   }
   // The map's own areas: the same at 96 and 144, another scale at 120.
@@ -398,29 +406,13 @@ TEST_F(DeviceTest, TheWindowTargetFollowsTheWindow) {
   EXPECT_FALSE(offscreen.windowTarget);
 }
 
-fs::path goldenPath(int dpi) {
-  return fs::path(VL_SOURCE_DIR) / "tests" / "data" / "goldens" / ("screens_house_" + std::to_string(dpi) + ".png");
-}
-
 TEST_F(FrameTest, HouseMatchesItsGoldens) {
   for (int dpi : {96, 144}) {
     SCOPED_TRACE(dpi);
-    const Shot s = shot(houseModel(), 1120 * dpi / 96, 740 * dpi / 96, float(dpi));
-    ASSERT_TRUE(s.ok());
-    if (std::getenv("VL_UPDATE_GOLDENS")) {
-      fs::create_directories(goldenPath(dpi).parent_path());
-      ASSERT_TRUE(writePng(s.target, goldenPath(dpi)));
-      continue;
-    }
-    const Picture golden = StyledCanvas::decode(goldenPath(dpi), 4096);
-    ASSERT_GT(golden.width, 0) << "no golden at " << goldenPath(dpi) << "; run scripts/update-goldens";
-    // Antialiasing may move a little between library versions; shapes may not.
-    const ImageDiff d = compareImages(s.pixels(), golden, 48, 0.01);
-    EXPECT_TRUE(d.matches) << d.describe();
-    if (!d.matches)
-      writePng(s.target, fs::path(testing::TempDir()) / ("screens_house_" + std::to_string(dpi) + ".actual.png"));
+    expectGolden(shot(houseModel(), 1120 * dpi / 96, 740 * dpi / 96, float(dpi)),
+                 "screens_house_" + std::to_string(dpi));
   }
-  if (std::getenv("VL_UPDATE_GOLDENS")) GTEST_SKIP() << "goldens written";
+  if (updatingGoldens()) GTEST_SKIP() << "goldens written";
 }
 
 } // namespace

@@ -13,20 +13,30 @@
 
 namespace vl::test {
 
-inline void expectGolden(const Shot& s, const std::string& name) {
+inline bool updatingGoldens() { return std::getenv("VL_UPDATE_GOLDENS") != nullptr; }
+
+// The picture drawn into target against the golden "<name>.png"; a frame
+// that differs is kept as "<name>.actual.png" in the test's temporary folder.
+inline void expectGolden(const CanvasTarget& target, const std::string& name) {
   namespace fs = std::filesystem;
   const fs::path path = fs::path(VL_SOURCE_DIR) / "tests" / "data" / "goldens" / (name + ".png");
-  if (std::getenv("VL_UPDATE_GOLDENS")) {
+  if (updatingGoldens()) {
     fs::create_directories(path.parent_path());
-    ASSERT_TRUE(writePng(s.target, path));
+    ASSERT_TRUE(writePng(target, path));
     return;
   }
   const Picture golden = StyledCanvas::decode(path, 4096);
   ASSERT_GT(golden.width, 0) << "no golden at " << path << "; run scripts/update-goldens";
-  // Antialiasing may move a little between library versions; shapes may not.
-  const ImageDiff d = compareImages(s.pixels(), golden, 48, 0.01);
+  // Antialiasing and glyphs may move a little between library versions;
+  // shapes, sprites and layout may not.
+  const ImageDiff d = compareImages(targetPixels(target), golden, 48, 0.01);
   EXPECT_TRUE(d.matches) << d.describe();
-  if (!d.matches) writePng(s.target, fs::path(testing::TempDir()) / (name + ".actual.png"));
+  if (!d.matches) writePng(target, fs::path(testing::TempDir()) / (name + ".actual.png"));
+}
+
+inline void expectGolden(const Shot& s, const std::string& name) {
+  ASSERT_TRUE(s.ok()) << name << " was not drawn";
+  expectGolden(s.target, name);
 }
 
 } // namespace vl::test

@@ -2,21 +2,13 @@
 // screenshot dump draws them, against their goldens (scripts/update-goldens
 // rewrites them).
 
+#include "tests/screens/golden.h"
 #include "tests/screens/settings_fixture.h"
-#include "tests/support/image_compare.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace vl::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path goldenPath(const std::string& name) {
-  return fs::path(VL_SOURCE_DIR) / "tests" / "data" / "goldens" / ("screens_" + name + ".png");
-}
 
 class SettingsGoldenTest : public ScreenTest {
 protected:
@@ -51,19 +43,7 @@ protected:
 
   void check(const RenderModel& m, const std::string& name) {
     SCOPED_TRACE(name);
-    const Shot s = shot(m);
-    ASSERT_TRUE(s.ok());
-    if (std::getenv("VL_UPDATE_GOLDENS")) {
-      fs::create_directories(goldenPath(name).parent_path());
-      ASSERT_TRUE(writePng(s.target, goldenPath(name)));
-      return;
-    }
-    const Picture golden = StyledCanvas::decode(goldenPath(name), 4096);
-    ASSERT_GT(golden.width, 0) << "no golden at " << goldenPath(name) << "; run scripts/update-goldens";
-    // Antialiasing may move a little between library versions; shapes may not.
-    const ImageDiff d = compareImages(s.pixels(), golden, 48, 0.01);
-    EXPECT_TRUE(d.matches) << d.describe();
-    if (!d.matches) writePng(s.target, fs::path(testing::TempDir()) / ("screens_" + name + ".actual.png"));
+    expectGolden(shot(m), "screens_" + name);
   }
 };
 
@@ -71,7 +51,7 @@ TEST_F(SettingsGoldenTest, DumpFramesMatchTheirGoldens) {
   check(settingsShot(0), "settings_0");
   check(settingsShot(1), "settings_1");
   check(startShot(3), "start_3");
-  if (std::getenv("VL_UPDATE_GOLDENS")) GTEST_SKIP() << "goldens written";
+  if (updatingGoldens()) GTEST_SKIP() << "goldens written";
 }
 
 } // namespace

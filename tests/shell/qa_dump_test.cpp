@@ -92,6 +92,14 @@ bool sameRect(const RectF& a, const RectF& b, float tolerance = 0.01f) {
          std::abs(a.w - b.w) <= tolerance && std::abs(a.h - b.h) <= tolerance;
 }
 
+// Text is shaped in device pixels with whole-pixel advances, so a box sized
+// to its labels may be a few DIPs wider or narrower at another density.
+bool sameLayout(const RectF& a, const RectF& b, float pixel) {
+  constexpr float kLabelRounding = 3;
+  return std::abs(a.x - b.x) <= pixel && std::abs(a.y - b.y) <= pixel &&
+         std::abs(a.w - b.w) <= pixel + kLabelRounding && std::abs(a.h - b.h) <= pixel;
+}
+
 std::string rectText(const RectF& r) {
   return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
          std::to_string(r.h) + "}";
@@ -146,7 +154,7 @@ TEST(QaDumpTest, ScreensPassTheirProbesAndGoldens) {
         const HitArea& a = A[1].actions[i];
         const HitArea& b = A[size_t(n)].actions[i];
         EXPECT_EQ(b.id, a.id) << "shot " << n;
-        EXPECT_TRUE(sameRect(a.rect, b.rect, px + 0.01f))
+        EXPECT_TRUE(sameLayout(a.rect, b.rect, px + 0.01f))
             << "shot " << n << " " << a.id << ": " << rectText(b.rect) << " for " << rectText(a.rect);
       }
     }

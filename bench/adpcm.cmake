@@ -1,5 +1,0 @@
-# The codec benchmark measures FFmpeg's own IMA ADPCM beside ours.
-if(TARGET bench_adpcm)
-  pkg_check_modules(VL_BENCH_AV REQUIRED IMPORTED_TARGET libavcodec libavutil)
-  target_link_libraries(bench_adpcm PRIVATE PkgConfig::VL_BENCH_AV)
-endif()

@@ -1,8 +1,0 @@
-# The panels benchmark draws through the screens' test seam (the generated
-# art), the dump's fixture, and replays recorded frames in raw cairo and pango.
-if(TARGET bench_house_panels AND TARGET vl_screen_testsupport AND TARGET vl_qa_fixture)
-  pkg_check_modules(VL_BENCH_PANELS REQUIRED IMPORTED_TARGET cairo pangocairo)
-  target_link_libraries(bench_house_panels PRIVATE vl_screen_testsupport vl_qa_fixture PkgConfig::VL_BENCH_PANELS)
-elseif(TARGET bench_house_panels)
-  set_target_properties(bench_house_panels PROPERTIES EXCLUDE_FROM_ALL ON)
-endif()

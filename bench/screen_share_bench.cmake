@@ -1,0 +1,10 @@
+# The share benches cover the screen with the tests' painter.
+foreach(b screen_share_tick_bench screen_share_glass_bench)
+  if(TARGET ${b} AND TARGET vl_screen_painter)
+    target_sources(${b} PRIVATE ${PROJECT_SOURCE_DIR}/tests/media/painter.cpp)
+    add_dependencies(${b} vl_screen_painter)
+    target_compile_definitions(${b} PRIVATE VL_SCREEN_PAINTER="$<TARGET_FILE:vl_screen_painter>")
+  elseif(TARGET ${b})
+    set_target_properties(${b} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endforeach()
