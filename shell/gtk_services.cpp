@@ -59,6 +59,9 @@ std::string runFileDialog(void* parent, const FileFilter& filter) {
       nullptr, parent ? GTK_WINDOW(parent) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancelar",
       GTK_RESPONSE_CANCEL, "_Abrir", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  // Closing the window (SIGINT, SIGTERM) closes the chooser over it too,
+  // instead of waiting for the user to answer it.
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_local_only(chooser, TRUE);
 
@@ -76,6 +79,7 @@ std::string runFileDialog(void* parent, const FileFilter& filter) {
   g_signal_connect(dialog, "key-press-event", G_CALLBACK(realizeFocus), nullptr);
   g_signal_connect(dialog, "key-release-event", G_CALLBACK(realizeFocus), nullptr);
   std::string chosen;
+  g_object_ref(dialog); // ours, so a destroy by the parent leaves it to us
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
       chosen = name;
@@ -83,6 +87,7 @@ std::string runFileDialog(void* parent, const FileFilter& filter) {
     }
   }
   gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
   return chosen;
 }
 

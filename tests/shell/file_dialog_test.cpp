@@ -6,7 +6,9 @@
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +190,54 @@ TEST_F(FileDialogTest, TypingAPathPrintsNothing) {
   EXPECT_TRUE(answer.done);
   EXPECT_EQ(answer.entry, "/"); // the key went where it was meant to
   EXPECT_EQ(warnings.lines, std::vector<std::string>{});
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
+  }
+}
+
+// Sends the process SIGTERM once the dialog shows; answers it only if it is
+// still open long after, which the window's closing should have prevented.
+struct TerminateWhileOpen {
+  bool sent = false;
+  bool leftOpen = false;
+  int turns = 0;
+
+  static gboolean tick(gpointer data) {
+    auto* self = static_cast<TerminateWhileOpen*>(data);
+    GtkWidget* dialog = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+        dialog = GTK_WIDGET(l->data);
+    g_list_free(all);
+    if (!self->sent) {
+      if (!dialog) return ++self->turns < 500 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      self->sent = true;
+      self->turns = 0;
+      kill(getpid(), SIGTERM);
+      return G_SOURCE_CONTINUE;
+    }
+    if (!dialog) return G_SOURCE_REMOVE;
+    if (++self->turns < 300) return G_SOURCE_CONTINUE;
+    self->leftOpen = true;
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+  }
+};
+
+TEST_F(FileDialogTest, TerminateClosesTheWindowAndTheOpenChooser) {
+  TempDir dir;
+  LiveWindow w;
+  ASSERT_TRUE(w.open(quietOptions(dir, "Ana"), true));
+  ASSERT_TRUE(w.pumpUntil([&] { return w.mapped(); }));
+  TerminateWhileOpen answer;
+  g_timeout_add(10, TerminateWhileOpen::tick, &answer);
+  EXPECT_TRUE(w.app.pickFile("Audio").empty());
+  EXPECT_TRUE(answer.sent);
+  EXPECT_FALSE(answer.leftOpen);
+  EXPECT_TRUE(w.pumpUntil([&] { return w.destroyed; }));
+  EXPECT_FALSE(w.app.windowUp);
   if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
     g_dbus_connection_set_exit_on_close(bus, FALSE);
     g_object_unref(bus);
