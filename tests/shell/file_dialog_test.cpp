@@ -27,6 +27,17 @@ protected:
   }
 };
 
+// The open-file dialog once it is on screen, else null.
+GtkWidget* mappedChooser() {
+  GtkWidget* dialog = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+      dialog = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return dialog;
+}
+
 // Answers the open-file dialog from inside its own loop: checks its filter,
 // then picks file (or cancels when file is empty).
 struct DialogAnswer {
@@ -39,12 +50,7 @@ struct DialogAnswer {
 
   static gboolean tick(gpointer data) {
     auto* self = static_cast<DialogAnswer*>(data);
-    GtkWidget* dialog = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-        dialog = GTK_WIDGET(l->data);
-    g_list_free(all);
+    GtkWidget* dialog = mappedChooser();
     if (!dialog) return ++self->turns < 500 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     if (self->filterName.empty()) {
@@ -152,12 +158,7 @@ struct SlashThenCancel {
 
   static gboolean tick(gpointer data) {
     auto* self = static_cast<SlashThenCancel*>(data);
-    GtkWidget* dialog = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-        dialog = GTK_WIDGET(l->data);
-    g_list_free(all);
+    GtkWidget* dialog = mappedChooser();
     if (!dialog) return ++self->turns < 500 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     if (!self->typed) {
       self->typed = true;
@@ -205,12 +206,7 @@ struct TerminateWhileOpen {
 
   static gboolean tick(gpointer data) {
     auto* self = static_cast<TerminateWhileOpen*>(data);
-    GtkWidget* dialog = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-        dialog = GTK_WIDGET(l->data);
-    g_list_free(all);
+    GtkWidget* dialog = mappedChooser();
     if (!self->sent) {
       if (!dialog) return ++self->turns < 500 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       self->sent = true;
