@@ -100,7 +100,8 @@ void HostManager::onWsText(const std::string& text) {
         localUser.muted = user.muted;
         localUser.deafened = user.deafened;
         localUser.avatarIdx = user.avatarIdx;
-        localUser.nowPlaying = user.nowPlaying;
+        // The music is only ever this PC's own word: an echo of an older
+        // message must not undo a newer one that the next presence carries.
         localUser.status = user.status;
       }
       const std::string id = user.id;

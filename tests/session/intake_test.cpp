@@ -69,6 +69,10 @@ TEST_F(IntakeTest, SnapshotReplacesReplicaAndMovesOwnRecord) {
 
 TEST_F(IntakeTest, UserUpdateOfOwnRecordKeepsLocalPosition) {
   put("me", 100, 120);
+  {
+    std::lock_guard<std::mutex> lock(manager.stateMutex);
+    manager.localUser.nowPlaying = "Tema nuevo"; // decided after the echoed message went out
+  }
   feed(R"({"type":"USER_UPDATE","user":{"id":"me","x":900,"y":900,"room":"kitchen","facing":3,)"
        R"("moving":true,"label":"AFK","muted":true,"avatarIdx":4,"status":"dnd","nowPlaying":"x","name":"Otro"}})");
   const UserState own = user("me");
@@ -82,8 +86,10 @@ TEST_F(IntakeTest, UserUpdateOfOwnRecordKeepsLocalPosition) {
   EXPECT_TRUE(manager.localUser.muted);
   EXPECT_EQ(manager.localUser.avatarIdx, 4);
   EXPECT_EQ(manager.localUser.status, UserStatus::Dnd);
-  EXPECT_EQ(manager.localUser.nowPlaying, "x");
   EXPECT_EQ(manager.localUser.name, "Yo"); // names are not taken
+  // Nor the music, which this PC alone decides: the echo may be older, and
+  // the next presence message carries the local one.
+  EXPECT_EQ(manager.localUser.nowPlaying, "Tema nuevo");
 }
 
 TEST_F(IntakeTest, HostOrderGrowsOncePerMemberAndNeverForBots) {
