@@ -22,6 +22,19 @@ namespace {
 using namespace vl;
 using bench::frozenClock;
 
+// A w x h picture painted into r, scaled with bilinear filtering.
+void paintScaled(cairo_t* cr, cairo_surface_t* picture, const RectF& r, double w, double h) {
+  cairo_save(cr);
+  cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+  cairo_clip(cr);
+  cairo_translate(cr, r.x, r.y);
+  cairo_scale(cr, r.w / w, r.h / h);
+  cairo_set_source_surface(cr, picture, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
 std::vector<RenderModel::Tile> sixTiles() {
   std::vector<RenderModel::Tile> tiles;
   for (int i = 0; i < 6; ++i)
@@ -116,15 +129,7 @@ struct Reference {
         rp.blitSprite(cr, r);
         return;
       }
-      cairo_save(cr);
-      cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-      cairo_clip(cr);
-      cairo_translate(cr, r.x, r.y);
-      cairo_scale(cr, r.w / 320, r.h / 180);
-      cairo_set_source_surface(cr, picture, 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-      cairo_paint(cr);
-      cairo_restore(cr);
+      paintScaled(cr, picture, r, 320, 180);
     };
     replay.hook(DrawKind::Bitmap, bitmap);
     replay.hook(DrawKind::PictureRoundRect, bitmap);
@@ -241,15 +246,7 @@ void BM_DrawPictureReference(benchmark::State& state) {
   upload(a);
   for (auto _ : state) {
     if (fresh) upload((flip = !flip) ? b : a);
-    cairo_save(cr);
-    cairo_rectangle(cr, kDocked.x, kDocked.y, kDocked.w, kDocked.h);
-    cairo_clip(cr);
-    cairo_translate(cr, kDocked.x, kDocked.y);
-    cairo_scale(cr, kDocked.w / 1920, kDocked.h / 1080);
-    cairo_set_source_surface(cr, frame, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    paintScaled(cr, frame, kDocked, 1920, 1080);
     cairo_surface_flush(out);
   }
   cairo_surface_destroy(frame);

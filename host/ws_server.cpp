@@ -50,20 +50,6 @@ SaveFile readSaveFile(const std::string& path, std::string& out) {
   return in.bad() ? SaveFile::Unreadable : SaveFile::Read;
 }
 
-// A damaged or partly read house file is kept under the first of
-// path.corrupt, path.corrupt.1, path.corrupt.2 ... not yet taken, so an
-// earlier copy is never replaced. Empty when no copy could be made.
-std::string keepCopy(const std::string& path, std::string_view bytes) {
-  for (int n = 0; n < 1000; ++n) {
-    std::string name = path + ".corrupt";
-    if (n > 0) name += "." + std::to_string(n);
-    bool taken = false;
-    if (writeNewFile(name, bytes, &taken)) return name;
-    if (!taken) return {};
-  }
-  return {};
-}
-
 // Whether the house as loaded, in its saved form, still holds all the file
 // held: every member with the same value (members the loader adds are fine)
 // and every list element for element. The house keeps its numbers as floats,
@@ -196,9 +182,8 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
         state.applySavedJson(doc);
         fileParsed = true;
       } else {
-        const std::string kept = keepCopy(statePath, fileText);
-        std::error_code ec;
-        if (!kept.empty()) fs::remove(statePath, ec);
+        // Moved under a name that never replaces an earlier copy.
+        const std::string kept = setFileAside(statePath).string();
         if (kept.empty()) {
           // The unreadable house stays where it is: writing over it would lose it.
           saveBlocked = true;
@@ -231,7 +216,7 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
   // skipped element, a clamped value) is kept as it was before the first
   // save writes over it.
   if (fileParsed && !holdsAll(state.savedJson(), fileDoc)) {
-    const std::string kept = keepCopy(statePath, fileText);
+    const std::string kept = copyFileAside(statePath, fileText).string();
     if (kept.empty()) {
       saveBlocked = true;
       std::fprintf(stderr,

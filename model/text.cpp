@@ -477,12 +477,35 @@ bool setProfileField(const fs::path& path, std::string_view key, const JsonValue
   return writeFileAtomic(path, doc.dump(true, 0));
 }
 
+namespace {
+
+// Bounded: a folder full of earlier copies gives up instead of looping.
+constexpr int kAsideNames = 1000;
+
+// path.corrupt, then path.corrupt.1, path.corrupt.2 ...
+fs::path asideName(const fs::path& path, int n) {
+  fs::path to = path;
+  to += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+  return to;
+}
+
+} // namespace
+
+fs::path copyFileAside(const fs::path& path, std::string_view contents) {
+  if (!path.has_filename()) return {};
+  for (int n = 0; n < kAsideNames; ++n) {
+    const fs::path to = asideName(path, n);
+    bool taken = false;
+    if (writeNewFile(to, contents, &taken)) return to;
+    if (!taken) return {};
+  }
+  return {};
+}
+
 fs::path setFileAside(const fs::path& path) {
   if (!path.has_filename()) return {};
-  // Bounded: a folder full of earlier copies gives up instead of looping.
-  for (int n = 0; n < 1000; ++n) {
-    fs::path to = path;
-    to += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+  for (int n = 0; n < kAsideNames; ++n) {
+    const fs::path to = asideName(path, n);
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
     if (errno == EEXIST) continue;
     if (errno != EINVAL && errno != ENOSYS) return {};

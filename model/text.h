@@ -80,5 +80,8 @@ bool setProfileField(const std::filesystem::path& path, std::string_view key,
 // ... whichever is free first, never replacing a file that is there. The new
 // path, or empty when the file could not be moved.
 std::filesystem::path setFileAside(const std::filesystem::path& path);
+// Writes contents under the first of those names that is free, leaving the
+// file at path as it is. The new path, or empty when no copy could be made.
+std::filesystem::path copyFileAside(const std::filesystem::path& path, std::string_view contents);
 
 } // namespace vl
