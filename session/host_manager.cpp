@@ -5,8 +5,6 @@
 #include "model/text.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace vl {
 
@@ -57,12 +55,13 @@ void HostManager::start(const HostConfig& settings) {
   prepare(settings);
 
   savedFile = JsonValue();
+  localFileKept = false;
+  replicaBlocked = false;
   if (!config.statePath.empty()) {
-    std::ifstream in(config.statePath, std::ios::binary);
     std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     JsonValue doc;
-    if (JsonValue::parse(text, doc)) savedFile = std::move(doc);
+    if (readWholeFile(config.statePath, text) == FileRead::Read && JsonValue::parse(text, doc))
+      savedFile = std::move(doc);
   }
 
   if (!historyPath.empty()) history.open(historyPath);
@@ -110,6 +109,12 @@ void HostManager::notifyStateChanged() {
     fn = onStateChanged;
   }
   if (fn) fn();
+}
+
+std::vector<std::string> HostManager::takeNotices() {
+  // The embedded server tells about the house file both when it hosts and
+  // when the member's copy is about to replace it.
+  return server.takeNotices();
 }
 
 std::vector<std::string> HostManager::getPeersCopy() const {

@@ -87,6 +87,8 @@ public:
   void notifyStateChanged();
   std::vector<std::string> getPeersCopy() const;
   std::string houseKey() const;
+  // What the window should say about the house file since the last call.
+  std::vector<std::string> takeNotices();
 
   // Discovery.
   std::vector<std::string> discoverCandidates();
@@ -212,6 +214,10 @@ public:
   Database history;
   std::map<std::string, uint64_t> fileRequests; // stateMutex
   JsonValue savedFile;
+  // The local house file was looked at before the first replica write, and
+  // whether that found it must not be written this run (manager thread).
+  bool localFileKept = false;
+  bool replicaBlocked = false;
   std::atomic<int64_t> changeStampMs{0};
   int64_t lastSaveMs = 0; // manager thread
   std::atomic<int32_t> pingMs{-1};

@@ -7,9 +7,6 @@
 #include "transport/invite.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 namespace vl {
@@ -42,19 +39,6 @@ ShareOptions readShare(const JsonValue& s) {
   o.audio = readBool(s, "audio", true);
   o.hardware = readBool(s, "hardware", true);
   return o;
-}
-
-// The whole file, or nothing when it cannot be read.
-bool readWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  out = std::move(ss).str();
-  // A folder opens but yields nothing readable.
-  std::error_code ec;
-  return !fs::is_directory(fs::path(path), ec);
 }
 
 } // namespace
@@ -185,12 +169,18 @@ AppLaunchOptions buildLaunchOptions(const std::string& profilePath) {
 
   std::string text;
   JsonValue profile;
-  const bool read = readWholeFile(profilePath, text);
+  const FileRead status = readWholeFile(profilePath, text);
+  const bool read = status == FileRead::Read;
   if (read && JsonValue::parse(text, profile) && profile.isObject()) {
     readProfileObject(profile, o);
     applyRoom(o);
   } else {
-    if (read) {
+    if (status != FileRead::Read && status != FileRead::Missing) {
+      // A folder, a pipe or a file without permission: left as it is, and
+      // every write to it fails.
+      o.profileNotice = "No pude leer tu perfil (" + fs::path(profilePath).filename().string() +
+                        "): no se guardan los cambios";
+    } else if (read) {
       // Left in place it would make a new member at every start; its bytes
       // are kept for whoever wants to mend it.
       const fs::path aside = setFileAside(fs::path(profilePath));

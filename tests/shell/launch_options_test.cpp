@@ -165,7 +165,7 @@ TEST_F(LaunchOptionsTest, AFolderInPlaceOfTheProfileIsNotMoved) {
   fs::create_directories(profile);
   const AppLaunchOptions o = buildLaunchOptions(profile);
   EXPECT_TRUE(o.showSetup);
-  EXPECT_EQ(o.profileNotice, "");
+  EXPECT_EQ(o.profileNotice, "No pude leer tu perfil (profile.json): no se guardan los cambios");
   EXPECT_TRUE(fs::is_directory(profile));
   EXPECT_FALSE(fs::exists(profile + ".corrupt"));
 }
