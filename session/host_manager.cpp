@@ -114,7 +114,11 @@ void HostManager::notifyStateChanged() {
 std::vector<std::string> HostManager::takeNotices() {
   // The embedded server tells about the house file both when it hosts and
   // when the member's copy is about to replace it.
-  return server.takeNotices();
+  std::vector<std::string> out = server.takeNotices();
+  std::lock_guard<std::mutex> lock(statusMutex);
+  for (std::string& n : notices) out.push_back(std::move(n));
+  notices.clear();
+  return out;
 }
 
 std::vector<std::string> HostManager::getPeersCopy() const {
@@ -137,6 +141,13 @@ void HostManager::requestWake() {
 
 void HostManager::onConnectionClosed() {
   connected = false;
+  // A host that ends the connection before its welcome gives no reason; the
+  // member must not sit there without a word (said once until a welcome).
+  if (!welcomed.exchange(false) && !refusalTold.exchange(true)) {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    statusText = "el anfitrión no te recibió";
+    notices.push_back("El anfitrión cerró la conexión antes de recibirte; sigo intentando");
+  }
   requestWake();
   notifyStateChanged();
 }

@@ -1,6 +1,7 @@
 #include "shell/launch_options.h"
 
 #include "model/convert.h"
+#include "host/ws_server.h"
 #include "model/text.h"
 #include "platform/paths.h"
 #include "shell/ptt_keys.h"
@@ -39,6 +40,28 @@ ShareOptions readShare(const JsonValue& s) {
   o.audio = readBool(s, "audio", true);
   o.hardware = readBool(s, "hardware", true);
   return o;
+}
+
+// The profile texts a member's hello carries, cut as the host cuts them (so
+// the hello always fits what a host takes before its welcome). The file
+// keeps the full texts until the user saves.
+void cutToWhatTheHostKeeps(AppLaunchOptions& o) {
+  o.userId = truncateUtf8(std::move(o.userId), 64);
+  JsonValue texts;
+  texts["name"] = o.name;
+  texts["color"] = o.color;
+  texts["bio"] = o.bio;
+  texts["banner"] = o.banner;
+  texts["look"] = o.look;
+  texts["pet"] = o.pet;
+  UserState kept;
+  WsServer::applyProfile(kept, texts);
+  o.name = kept.name;
+  o.color = kept.color;
+  o.bio = kept.bio;
+  o.banner = kept.banner;
+  o.look = kept.look;
+  o.pet = kept.pet;
 }
 
 } // namespace
@@ -173,6 +196,7 @@ AppLaunchOptions buildLaunchOptions(const std::string& profilePath) {
   const bool read = status == FileRead::Read;
   if (read && JsonValue::parse(text, profile) && profile.isObject()) {
     readProfileObject(profile, o);
+    cutToWhatTheHostKeeps(o);
     applyRoom(o);
   } else {
     if (status != FileRead::Read && status != FileRead::Missing) {
