@@ -14,6 +14,8 @@ namespace {
 
 // Rule files are the user's own and small; anything larger is not read.
 constexpr uintmax_t kMaxRulesFile = 4u << 20;
+constexpr size_t kGameBytes = 48;
+constexpr size_t kLabelBytes = 64;
 
 // Whether every rule of a rules file is taken as it is written: "rules" a
 // list (or absent) of objects, each naming its program.
@@ -94,8 +96,10 @@ void WinWatcher::loadRules(const std::string& path) {
     if (key.empty()) continue;
     Rule rule;
     rule.room = roomFromString(textOr(r, "room", "living"));
-    rule.game = textOr(r, "game", "");
-    rule.label = textOr(r, "label", rule.game.empty() ? "Activo" : "Jugando " + rule.game);
+    // At most what a host keeps of them, so a hello always fits.
+    rule.game = truncateUtf8(textOr(r, "game", ""), kGameBytes);
+    rule.label = truncateUtf8(textOr(r, "label", rule.game.empty() ? "Activo" : "Jugando " + rule.game),
+                              kLabelBytes);
     rules[key] = std::move(rule);
   }
 }
@@ -175,7 +179,8 @@ PresenceDetection WinWatcher::detect(const PresenceSettings& s, std::string& for
 bool WinWatcher::addGame(const std::string& exe, const std::string& name, const fs::path& gamesPath,
                          fs::path* kept) {
   if (const std::string key(withoutExe(exe)); !key.empty())
-    rules[key] = Rule{RoomId::Gaming, "Jugando " + name, name};
+    rules[key] = Rule{RoomId::Gaming, truncateUtf8("Jugando " + name, kLabelBytes),
+                      truncateUtf8(name, kGameBytes)};
 
   std::string text;
   JsonValue doc = JsonValue::Object{};
