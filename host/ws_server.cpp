@@ -181,30 +181,30 @@ std::vector<std::string> WsServer::takeNotices() {
   return std::exchange(notices, {});
 }
 
-bool WsServer::keepLossyFile(const std::string& path, std::string_view bytes) {
+bool WsServer::keepLossyFile(const std::string& path, std::string_view bytes, bool damaged) {
   AsideCopy how = AsideCopy::Failed;
   const fs::path kept = copyFileAside(path, bytes, &how);
   const std::string name = kept.filename().string();
+  const std::string line = path + (damaged ? " no se pudo leer" : " no se cargó entero");
+  const std::string said = damaged ? "La casa guardada estaba dañada" : "La casa guardada no se cargó entera";
   switch (how) {
   case AsideCopy::Made:
-    tell(path + " no se cargó entero; quedó una copia en " + kept.string(),
-         "La casa guardada no se cargó entera: guardé una copia en " + name);
+    tell(line + "; quedó una copia en " + kept.string(), said + ": guardé una copia en " + name);
     return true;
   case AsideCopy::Same:
-    tell(path + " no se cargó entero; su copia sigue en " + kept.string(),
-         "La casa guardada no se cargó entera: su copia sigue en " + name);
+    tell(line + "; su copia sigue en " + kept.string(), said + ": su copia sigue en " + name);
     return true;
   case AsideCopy::NoName:
     // Every copy name is taken: the copies stay, and the house goes on
     // saving rather than losing every change from now on.
-    tell(path + " no se cargó entero y no queda nombre para otra copia; la casa se guarda igual",
-         "La casa guardada no se cargó entera y no queda lugar para otra copia: se guarda igual");
+    tell(line + " y no queda nombre para otra copia; la casa se guarda igual",
+         said + " y no queda lugar para otra copia: se guarda igual");
     return true;
   case AsideCopy::Failed:
     break;
   }
-  tell(path + " no se cargó entero y no se pudo copiar; esta vez la casa no se guarda ahí",
-       "La casa guardada no se cargó entera y no pude copiarla: esta vez no se guarda");
+  tell(line + " y no se pudo copiar; esta vez la casa no se guarda ahí",
+       said + " y no pude copiarla: esta vez no se guarda");
   return false;
 }
 
@@ -226,8 +226,9 @@ bool WsServer::keepBeforeReplacing(const std::string& path) {
     break;
   }
   JsonValue doc;
-  if (JsonValue::parse(text, doc) && doc.isObject() && loadsWhole(doc)) return true;
-  return keepLossyFile(path, text);
+  const bool parsed = JsonValue::parse(text, doc) && doc.isObject();
+  if (parsed && loadsWhole(doc)) return true;
+  return keepLossyFile(path, text, !parsed);
 }
 
 void WsServer::loadHouseLocked(const HouseState* initial) {
@@ -288,7 +289,7 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
   // A file that lost something on the way in (a part of the wrong kind, a
   // skipped element, a clamped value) is kept as it was before the first
   // save writes over it.
-  if (fileParsed && !holdsAll(state.savedJson(), fileDoc)) saveBlocked = !keepLossyFile(statePath, fileText);
+  if (fileParsed && !holdsAll(state.savedJson(), fileDoc)) saveBlocked = !keepLossyFile(statePath, fileText, false);
 }
 
 bool WsServer::start(uint16_t tcpPort, uint16_t discovery, const HouseState* initial,

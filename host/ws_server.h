@@ -321,7 +321,9 @@ private:
   // One line on stderr and the same news for the window.
   void tell(const std::string& line, std::string windowText);
   void tellUnreadable(const std::string& path);
-  bool keepLossyFile(const std::string& path, std::string_view bytes);
+  // Copies a house file that would not load whole (or, damaged, not at
+  // all); false when the house must not be written there this run.
+  bool keepLossyFile(const std::string& path, std::string_view bytes, bool damaged);
   std::mutex noticeMutex;
   std::vector<std::string> notices; // noticeMutex
   void acceptLoop();

@@ -124,7 +124,11 @@ TEST_F(ReplicaFileTest, TheLocalFileIsKeptBeforeTheFirstWrite) {
     if (c.copied) {
       EXPECT_TRUE(readFile(kept) == c.bytes);
       EXPECT_NE(err.find(kept.string()), std::string::npos) << err;
-      EXPECT_EQ(manager.takeNotices().size(), 1u);
+      EXPECT_EQ(manager.takeNotices(),
+                std::vector<std::string>{std::string(c.what == std::string("not JSON")
+                                                         ? "La casa guardada estaba dañada"
+                                                         : "La casa guardada no se cargó entera") +
+                                         ": guardé una copia en house_state.json.corrupt"});
     } else {
       EXPECT_EQ(err, "");
       EXPECT_TRUE(manager.takeNotices().empty());
