@@ -210,8 +210,8 @@ TEST(ThemeStore, StampsFollowTouchesAndDeletes) {
   EXPECT_EQ(f.store.userFile(), f.dir / "theme.css");
 }
 
-// What stands in place of a stylesheet (a pipe held open by a writer that
-// never writes would hold a plain read for good) is skipped: the load ends,
+// What stands in place of a stylesheet (a pipe with no writer would hold a plain
+// open for good) is skipped: the load ends,
 // takes nothing from it and leaves it as it is.
 TEST(ThemeStore, WhatStandsInPlaceOfAStylesheetIsSkipped) {
   for (const test::InTheWay kind : test::kEveryInTheWay) {
@@ -222,9 +222,7 @@ TEST(ThemeStore, WhatStandsInPlaceOfAStylesheetIsSkipped) {
       f.theme("mate", ".x { color: red }");
       const fs::path p = f.dir / file;
       test::putInTheWay(p, kind);
-      const int writer = kind == test::InTheWay::Pipe ? ::open(p.c_str(), O_RDWR | O_CLOEXEC) : -1;
       f.store.load("mate", "");
-      if (writer >= 0) ::close(writer);
       // The other file still counts.
       EXPECT_TRUE(rgbIs(f.store.sheet.style(".x").color, 255, 0, 0, 1));
       EXPECT_TRUE(test::stillInTheWay(p, kind));

@@ -176,9 +176,7 @@ TEST_F(SoundsRead, WhatStandsInPlaceOfASoundGivesNothing) {
       SCOPED_TRACE(std::string(test::nameOf(kind)) + " as " + name);
       const auto p = dir / name;
       test::putInTheWay(p, kind);
-      const int writer = kind == test::InTheWay::Pipe ? ::open(p.c_str(), O_RDWR | O_CLOEXEC) : -1;
       EXPECT_TRUE(sounds::readAudioFile(p).empty());
-      if (writer >= 0) ::close(writer);
       EXPECT_TRUE(test::stillInTheWay(p, kind));
     }
   }

@@ -28,13 +28,18 @@ TEST(WholeFile, WhatStandsInTheWayIsAnErrorNeverAWait) {
   };
   const Case cases[] = {{test::InTheWay::Folder, FileRead::NotAFile},
                         {test::InTheWay::Pipe, FileRead::NotAFile},
+                        {test::InTheWay::Pipe, FileRead::NotAFile},
                         {test::InTheWay::Unreadable, FileRead::Unreadable},
                         {test::InTheWay::Empty, FileRead::Read}};
+  bool withWriter = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(test::nameOf(c.kind));
     test::putInTheWay(p, c.kind);
-    // A pipe with a writer that never writes would hold a plain read for good.
-    const int writer = c.kind == test::InTheWay::Pipe ? ::open(p.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    // A pipe with no writer would hold a plain open for good; one with a
+    // writer that never writes, a plain read.
+    const bool pipe = c.kind == test::InTheWay::Pipe;
+    const int writer = pipe && withWriter ? ::open(p.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (pipe) withWriter = true;
     std::string text = "old";
     std::vector<uint8_t> bytes{1};
     EXPECT_EQ(readWholeFile(p, text), c.want);

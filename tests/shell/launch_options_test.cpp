@@ -208,6 +208,23 @@ TEST_F(LaunchOptionsTest, LongTextsAreCutToWhatTheHostKeeps) {
   }
 }
 
+// A profile that is not a file to read: a first start, said on the wizard,
+// with the thing left as it is and nothing written to it.
+TEST_F(LaunchOptionsTest, WhatStandsInPlaceOfTheProfileIsLeftAsItIs) {
+  for (const test::InTheWay kind : {test::InTheWay::Folder, test::InTheWay::Pipe, test::InTheWay::Unreadable}) {
+    SCOPED_TRACE(test::nameOf(kind));
+    test::putInTheWay(profile, kind);
+    const AppLaunchOptions o = buildLaunchOptions(profile);
+    EXPECT_TRUE(o.showSetup);
+    EXPECT_TRUE(isUserId(o.userId));
+    EXPECT_EQ(o.profileNotice, "No pude leer tu perfil (profile.json): no se guardan los cambios");
+    EXPECT_FALSE(setProfileField(profile, "name", JsonValue("Ana")));
+    EXPECT_TRUE(test::stillInTheWay(profile, kind));
+    EXPECT_FALSE(fs::exists(profile + ".corrupt"));
+    EXPECT_FALSE(fs::exists(profile + ".tmp"));
+  }
+}
+
 TEST_F(LaunchOptionsTest, StoredIdIsKeptAndOtherKeysSurviveTheWrite) {
   AppLaunchOptions o = load(R"({"userId": "abc", "name": "Ana"})");
   EXPECT_EQ(o.userId, "abc");

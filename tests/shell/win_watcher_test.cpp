@@ -11,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vl {
 namespace {
@@ -286,11 +284,9 @@ TEST_F(Presence, WhatStandsInPlaceOfTheGamesFileIsLeftAlone) {
   for (const test::InTheWay kind : test::kEveryInTheWay) {
     SCOPED_TRACE(test::nameOf(kind));
     test::putInTheWay(games, kind);
-    const int writer = kind == test::InTheWay::Pipe ? ::open(games.c_str(), O_RDWR | O_CLOEXEC) : -1;
     WinWatcher fresh;
     fresh.loadRules(games.string());
     EXPECT_EQ(watcher.addGame("juego", "J", games), kind == test::InTheWay::Empty);
-    if (writer >= 0) ::close(writer);
     if (kind != test::InTheWay::Empty) {
       EXPECT_TRUE(test::stillInTheWay(games, kind));
     }
