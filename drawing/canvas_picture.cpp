@@ -8,6 +8,7 @@
 
 #include "drawing/canvas.h"
 
+#include "model/text.h"
 #include "platform/paths.h"
 
 #include <cairo.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace vl {
 
@@ -36,6 +38,16 @@ struct Size {
   int32_t w = 0;
   int32_t h = 0;
 };
+
+// A picture file opened for reading; null for anything but a regular file,
+// so a pipe in a picture's place never makes the window wait.
+FILE* openPicture(const fs::path& path) {
+  const int fd = openRegularFile(path);
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
 
 // side * m / longer side, exact, at least 1.
 Size fitLonger(Size s, int32_t maxSide) {
@@ -281,7 +293,7 @@ Picture decodePng(const fs::path& path, Size src, Size want, BufferMeter& meter)
   r.src = src;
   r.want = want;
   r.meter = &meter;
-  r.file = std::fopen(path.c_str(), "rb");
+  r.file = openPicture(path);
   if (!r.file) return {};
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
   if (r.png) r.info = png_create_info_struct(r.png);
@@ -295,7 +307,7 @@ Picture decodePng(const fs::path& path, Size src, Size want, BufferMeter& meter)
 // A JPEG whose frame is progressive (SOF2, or another progressive SOF)
 // before its first scan.
 bool progressiveJpeg(const fs::path& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = openPicture(path);
   if (!f) return false;
   bool progressive = false;
   int a = std::fgetc(f), b = std::fgetc(f);
@@ -361,7 +373,7 @@ Picture decodeJpeg(const fs::path& path, Size want, BufferMeter& meter) {
   }
   LoaderSize size{want};
   g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &size);
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = openPicture(path);
   bool ok = f != nullptr;
   std::vector<guchar> chunk(64 * 1024);
   meter.note(chunk.size());

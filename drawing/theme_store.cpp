@@ -1,11 +1,11 @@
 #include "drawing/theme_store.h"
 
 #include "drawing/builtin_sheet.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 
 namespace vl {
@@ -37,15 +37,15 @@ std::string ThemeStore::read(const fs::path& path) {
 
 std::string ThemeStore::read(const fs::path& path, bool& tooLong) {
   tooLong = false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  // Up to the cap, the mark and one byte more: enough to tell "too long".
-  const size_t limit = kMaxFileBytes + kMark.size() + 1;
   std::string data;
-  char buf[65536];
-  while (data.size() < limit && in) {
-    in.read(buf, static_cast<std::streamsize>(std::min(sizeof buf, limit - data.size())));
-    data.append(buf, static_cast<size_t>(in.gcount()));
+  switch (readWholeFile(path, data, kMaxFileBytes + kMark.size())) {
+  case FileRead::Read:
+    break;
+  case FileRead::TooLarge:
+    tooLong = true;
+    return {};
+  default:
+    return {};
   }
   if (std::string_view(data).substr(0, kMark.size()) == kMark) data.erase(0, kMark.size());
   if (data.size() > kMaxFileBytes) {

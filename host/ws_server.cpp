@@ -32,22 +32,17 @@ namespace {
 enum class SaveFile { Missing, Unreadable, Read };
 
 // Only a file that is not there may start an empty house; one that is there
-// but cannot be read must never be overwritten.
+// but cannot be read (a folder, a pipe, no permission) must never be
+// overwritten.
 SaveFile readSaveFile(const std::string& path, std::string& out) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (st.type() == fs::file_type::not_found && ec == std::errc::no_such_file_or_directory)
+  switch (readWholeFile(path, out)) {
+  case FileRead::Missing:
     return SaveFile::Missing;
-  if (ec || st.type() != fs::file_type::regular) return SaveFile::Unreadable;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return SaveFile::Unreadable;
-  out.clear();
-  char piece[65536];
-  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-    out.append(piece, static_cast<size_t>(in.gcount()));
-    if (in.eof()) break;
+  case FileRead::Read:
+    return SaveFile::Read;
+  default:
+    return SaveFile::Unreadable;
   }
-  return in.bad() ? SaveFile::Unreadable : SaveFile::Read;
 }
 
 // Whether the house as loaded, in its saved form, still holds all the file
@@ -145,6 +140,97 @@ void WsServer::trimChatLocked() {
   state.chat = std::move(kept);
 }
 
+void WsServer::loadFileLocked(JsonValue doc) {
+  // A house saved before its texts were cleaned at intake is cleaned now, so
+  // that it can be sent to members again.
+  cleanPeerJson(doc);
+  state.stateVersion = std::max(state.stateVersion, readUint64(doc, "stateVersion", 1));
+  state.applySavedJson(doc);
+}
+
+void WsServer::finishLoadLocked() {
+  clampToLiveLimits(state);
+  state.ensureDefaultPosters();
+  pptUserId.clear();
+  pptName.clear();
+  pptChoice = -1;
+  pptAtMs = 0;
+  nextSession = 1;
+  nextNoteId = state.repairNoteIds();
+  if (!state.mapCurrent) state.furnishDefault();
+  state.rebuildNav();
+  trimChatLocked();
+}
+
+bool WsServer::loadsWhole(const JsonValue& doc) {
+  WsServer scratch;
+  std::lock_guard<std::mutex> lock(scratch.stateMutex);
+  scratch.loadFileLocked(doc);
+  scratch.finishLoadLocked();
+  return holdsAll(scratch.state.savedJson(), doc);
+}
+
+void WsServer::tell(const std::string& line, std::string windowText) {
+  std::fprintf(stderr, "velmora: %s\n", line.c_str());
+  std::lock_guard<std::mutex> lock(noticeMutex);
+  notices.push_back(std::move(windowText));
+}
+
+std::vector<std::string> WsServer::takeNotices() {
+  std::lock_guard<std::mutex> lock(noticeMutex);
+  return std::exchange(notices, {});
+}
+
+bool WsServer::keepLossyFile(const std::string& path, std::string_view bytes, bool damaged) {
+  AsideCopy how = AsideCopy::Failed;
+  const fs::path kept = copyFileAside(path, bytes, &how);
+  const std::string name = kept.filename().string();
+  const std::string line = path + (damaged ? " no se pudo leer" : " no se cargó entero");
+  const std::string said = damaged ? "La casa guardada estaba dañada" : "La casa guardada no se cargó entera";
+  switch (how) {
+  case AsideCopy::Made:
+    tell(line + "; quedó una copia en " + kept.string(), said + ": guardé una copia en " + name);
+    return true;
+  case AsideCopy::Same:
+    tell(line + "; su copia sigue en " + kept.string(), said + ": su copia sigue en " + name);
+    return true;
+  case AsideCopy::NoName:
+    // Every copy name is taken: the copies stay, and the house goes on
+    // saving rather than losing every change from now on.
+    tell(line + " y no queda nombre para otra copia; la casa se guarda igual",
+         said + " y no queda lugar para otra copia: se guarda igual");
+    return true;
+  case AsideCopy::Failed:
+    break;
+  }
+  tell(line + " y no se pudo copiar; esta vez la casa no se guarda ahí",
+       said + " y no pude copiarla: esta vez no se guarda");
+  return false;
+}
+
+void WsServer::tellUnreadable(const std::string& path) {
+  tell("no pude leer " + path + "; esta vez la casa no se guarda ahí",
+       "No pude leer la casa guardada (" + fs::path(path).filename().string() +
+           "): esta vez no se guarda");
+}
+
+bool WsServer::keepBeforeReplacing(const std::string& path) {
+  std::string text;
+  switch (readSaveFile(path, text)) {
+  case SaveFile::Missing:
+    return true;
+  case SaveFile::Unreadable:
+    tellUnreadable(path);
+    return false;
+  case SaveFile::Read:
+    break;
+  }
+  JsonValue doc;
+  const bool parsed = JsonValue::parse(text, doc) && doc.isObject();
+  if (parsed && loadsWhole(doc)) return true;
+  return keepLossyFile(path, text, !parsed);
+}
+
 void WsServer::loadHouseLocked(const HouseState* initial) {
   state = HouseState();
   saveBlocked = false;
@@ -162,36 +248,34 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
       auto it = initial->users.find(id);
       if (it != initial->users.end() && !it->second.isHost) state.hostOrder.push_back(id);
     }
+    // The file this house will be saved over is the one of this PC; what
+    // it held that the copy does not is kept first.
+    if (!statePath.empty()) saveBlocked = !keepBeforeReplacing(statePath);
   } else if (!statePath.empty()) {
     switch (readSaveFile(statePath, fileText)) {
     case SaveFile::Missing:
       break;
     case SaveFile::Unreadable:
       saveBlocked = true;
-      std::fprintf(stderr, "velmora: no pude leer %s; esta vez la casa no se guarda ahí\n",
-                   statePath.c_str());
+      tellUnreadable(statePath);
       break;
     case SaveFile::Read: {
       JsonValue doc;
       if (JsonValue::parse(fileText, doc) && doc.isObject()) {
         fileDoc = doc;
-        // A house saved before its texts were cleaned at intake is cleaned
-        // now, so that it can be sent to members again.
-        cleanPeerJson(doc);
-        state.stateVersion = std::max(state.stateVersion, readUint64(doc, "stateVersion", 1));
-        state.applySavedJson(doc);
+        loadFileLocked(std::move(doc));
         fileParsed = true;
       } else {
         // Moved under a name that never replaces an earlier copy.
-        const std::string kept = setFileAside(statePath).string();
+        const fs::path kept = setFileAside(statePath);
         if (kept.empty()) {
           // The unreadable house stays where it is: writing over it would lose it.
           saveBlocked = true;
-          std::fprintf(stderr, "velmora: %s no se pudo leer ni apartar; esta vez la casa no se guarda ahí\n",
-                       statePath.c_str());
+          tell(statePath + " no se pudo leer ni apartar; esta vez la casa no se guarda ahí",
+               "La casa guardada estaba dañada y no pude apartarla: esta vez no se guarda");
         } else {
-          std::fprintf(stderr, "velmora: %s no se pudo leer; quedó apartada en %s\n", statePath.c_str(),
-                       kept.c_str());
+          tell(statePath + " no se pudo leer; quedó apartada en " + kept.string(),
+               "La casa guardada estaba dañada: la aparté en " + kept.filename().string());
         }
         state = HouseState();
       }
@@ -200,33 +284,12 @@ void WsServer::loadHouseLocked(const HouseState* initial) {
     }
   }
 
-  clampToLiveLimits(state);
-  state.ensureDefaultPosters();
-  pptUserId.clear();
-  pptName.clear();
-  pptChoice = -1;
-  pptAtMs = 0;
-  nextSession = 1;
-  nextNoteId = state.repairNoteIds();
-  if (!state.mapCurrent) state.furnishDefault();
-  state.rebuildNav();
-  trimChatLocked();
+  finishLoadLocked();
 
   // A file that lost something on the way in (a part of the wrong kind, a
   // skipped element, a clamped value) is kept as it was before the first
   // save writes over it.
-  if (fileParsed && !holdsAll(state.savedJson(), fileDoc)) {
-    const std::string kept = copyFileAside(statePath, fileText).string();
-    if (kept.empty()) {
-      saveBlocked = true;
-      std::fprintf(stderr,
-                   "velmora: %s no se cargó entero y no se pudo copiar; esta vez la casa no se guarda ahí\n",
-                   statePath.c_str());
-    } else {
-      std::fprintf(stderr, "velmora: %s no se cargó entero; quedó una copia en %s\n", statePath.c_str(),
-                   kept.c_str());
-    }
-  }
+  if (fileParsed && !holdsAll(state.savedJson(), fileDoc)) saveBlocked = !keepLossyFile(statePath, fileText, false);
 }
 
 bool WsServer::start(uint16_t tcpPort, uint16_t discovery, const HouseState* initial,

@@ -185,6 +185,14 @@ public:
   void trimChatLocked();
   // The shared-files folder that belongs to a save path.
   static std::filesystem::path filesDirFor(const std::string& savePath);
+  // Whether a saved house loads without losing anything it holds.
+  static bool loadsWhole(const JsonValue& doc);
+  // Before the house file at path is replaced by another house: a file
+  // that does not load whole is copied aside first. False when nothing may
+  // be written there this run (it cannot be read, or no copy could be made).
+  bool keepBeforeReplacing(const std::string& path);
+  // What the window should say about the house file since the last call.
+  std::vector<std::string> takeNotices();
 
   void broadcastText(const std::string& text, uint32_t except);
   void broadcastProp(const HouseProp& prop);
@@ -308,6 +316,16 @@ private:
   // The save writer's text, used by whoever holds saveBusy.
   std::string saveText;
   void loadHouseLocked(const HouseState* initial);
+  void loadFileLocked(JsonValue doc);
+  void finishLoadLocked();
+  // One line on stderr and the same news for the window.
+  void tell(const std::string& line, std::string windowText);
+  void tellUnreadable(const std::string& path);
+  // Copies a house file that would not load whole (or, damaged, not at
+  // all); false when the house must not be written there this run.
+  bool keepLossyFile(const std::string& path, std::string_view bytes, bool damaged);
+  std::mutex noticeMutex;
+  std::vector<std::string> notices; // noticeMutex
   void acceptLoop();
   void clientLoop(const ConnPtr& conn);
   void serveClient(const ConnPtr& conn);

@@ -4,6 +4,8 @@
 
 #include "media/sounds_import.h"
 
+#include "model/text.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,7 +16,9 @@ extern "C" {
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace vl::sounds {
 
@@ -118,11 +122,23 @@ private:
 
 bool decodeAudioFile(const std::filesystem::path& path, DecodedAudio& out) {
   out = DecodedAudio{};
+  // The library's own notes ("detected only with low score" ...) are no news
+  // for the user; its errors still reach stderr.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(std::min(av_log_get_level(), AV_LOG_ERROR)); });
+  // Opened here first, so a pipe or a device in the file's place never makes
+  // the import wait; the library then opens the same file through it.
+  const int fd = openRegularFile(path);
+  if (fd < 0) return false;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
   av_dict_set(&opts, "format_whitelist", kFormats, 0);
   AVFormatContext* raw = nullptr;
-  const std::string url = "file:" + path.string();
+  const std::string url = "file:/proc/self/fd/" + std::to_string(fd);
   const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
   av_dict_free(&opts);
   if (opened < 0) return false;

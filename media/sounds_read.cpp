@@ -2,7 +2,9 @@
 // reads only the headers and the frames the 12 s output uses.
 
 #include "media/sounds.h"
+
 #include "media/sounds_import.h"
+#include "model/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,7 +69,8 @@ std::vector<int16_t> resampleFrames(const int16_t* samples, uint64_t frames, uin
 class File {
 public:
   explicit File(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a pipe or a device in the sound's place.
+    fd_ = openRegularFile(path);
     struct stat st {};
     if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
       size_ = static_cast<uint64_t>(st.st_size);

@@ -1,5 +1,6 @@
 #include "model/file_store.h"
 
+#include "model/text.h"
 #include "platform/crypto.h"
 
 #include <fcntl.h>
@@ -105,26 +106,8 @@ bool FileStore::remove(std::string_view id) {
 
 std::vector<uint8_t> FileStore::read(std::string_view id) const {
   const fs::path p = pathOf(id);
-  if (p.empty()) return {};
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
   std::vector<uint8_t> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    out.reserve(static_cast<size_t>(st.st_size));
-    uint8_t buf[65536];
-    for (;;) {
-      const ssize_t r = ::read(fd, buf, sizeof buf);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        out.clear();
-        break;
-      }
-      if (r == 0) break;
-      out.insert(out.end(), buf, buf + r);
-    }
-  }
-  ::close(fd);
+  if (!p.empty()) (void)readWholeFile(p, out);
   return out;
 }
 

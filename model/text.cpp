@@ -49,20 +49,6 @@ bool syncFd(int fd) {
   return true;
 }
 
-// Reads the whole file behind fd; false on a read error.
-bool readAll(int fd, std::string& out) {
-  char buf[65536];
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) return true;
-    out.append(buf, static_cast<size_t>(r));
-  }
-}
-
 fs::path protectKeyPath() {
   const fs::path base = configHome();
   if (base.empty()) return {};
@@ -460,16 +446,17 @@ std::string unprotectText(std::string_view text) {
 
 bool setProfileField(const fs::path& path, std::string_view key, const JsonValue& value) {
   JsonValue doc{JsonValue::Object{}};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    std::string text;
-    const bool read = readAll(fd, text);
-    ::close(fd);
-    if (!read) return false;
+  std::string text;
+  switch (readWholeFile(path, text)) {
+  case FileRead::Missing:
+    break;
+  case FileRead::Read: {
     JsonValue parsed;
     if (!JsonValue::parse(text, parsed) || !parsed.isObject()) return false;
     doc = std::move(parsed);
-  } else if (errno != ENOENT) {
+    break;
+  }
+  default:
     // Unreadable is not missing: starting afresh would wipe the settings.
     return false;
   }
@@ -491,14 +478,43 @@ fs::path asideName(const fs::path& path, int n) {
 
 } // namespace
 
-fs::path copyFileAside(const fs::path& path, std::string_view contents) {
+fs::path copyFileAside(const fs::path& path, std::string_view contents, AsideCopy* how) {
+  AsideCopy dummy;
+  AsideCopy& result = how ? *how : dummy;
+  result = AsideCopy::Failed;
   if (!path.has_filename()) return {};
+  // The newest copy there: the same damaged file met again at the next start
+  // is not copied again.
+  int newest = -1;
+  struct timespec newestTime {};
+  for (int n = 0; n < kAsideNames; ++n) {
+    struct stat st;
+    if (::lstat(asideName(path, n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const struct timespec t = st.st_mtim;
+    if (newest < 0 || t.tv_sec > newestTime.tv_sec ||
+        (t.tv_sec == newestTime.tv_sec && t.tv_nsec >= newestTime.tv_nsec)) {
+      newest = n;
+      newestTime = t;
+    }
+  }
+  if (newest >= 0) {
+    const fs::path at = asideName(path, newest);
+    std::string held;
+    if (readWholeFile(at, held, contents.size()) == FileRead::Read && held == contents) {
+      result = AsideCopy::Same;
+      return at;
+    }
+  }
   for (int n = 0; n < kAsideNames; ++n) {
     const fs::path to = asideName(path, n);
     bool taken = false;
-    if (writeNewFile(to, contents, &taken)) return to;
+    if (writeNewFile(to, contents, &taken)) {
+      result = AsideCopy::Made;
+      return to;
+    }
     if (!taken) return {};
   }
+  result = AsideCopy::NoName;
   return {};
 }
 

@@ -54,6 +54,21 @@ std::string newUserId();
 // or empty when the generator fails.
 std::string randomHouseKey();
 
+// What reading a file found. Missing is only "nothing at that name"; a
+// folder, a pipe, a device or a socket is NotAFile.
+enum class FileRead { Read, Missing, NotAFile, Unreadable, TooLarge };
+
+// Opens path for reading when it is a regular file, never waiting on a pipe
+// or a device. The descriptor (the caller closes it), or -1 with *why set.
+int openRegularFile(const std::filesystem::path& path, FileRead* why = nullptr);
+
+// The whole of a regular file, read straight into out (no second copy).
+// More than limit bytes gives TooLarge. out is empty unless Read.
+FileRead readWholeFile(const std::filesystem::path& path, std::string& out,
+                       uint64_t limit = UINT64_MAX);
+FileRead readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                       uint64_t limit = UINT64_MAX);
+
 // Writes contents to path + ".tmp", flushes it to disk and renames it over
 // path. False when any step fails; the target is then untouched.
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view contents);
@@ -80,8 +95,14 @@ bool setProfileField(const std::filesystem::path& path, std::string_view key,
 // ... whichever is free first, never replacing a file that is there. The new
 // path, or empty when the file could not be moved.
 std::filesystem::path setFileAside(const std::filesystem::path& path);
+// How copyFileAside kept the bytes: a new copy, the newest copy there
+// already holding them, or none (every name taken, or a failure).
+enum class AsideCopy { Made, Same, NoName, Failed };
 // Writes contents under the first of those names that is free, leaving the
-// file at path as it is. The new path, or empty when no copy could be made.
-std::filesystem::path copyFileAside(const std::filesystem::path& path, std::string_view contents);
+// file at path as it is; when the newest of the copies already holds these
+// bytes, no other is made and that one is named. The copy's path, or empty
+// when no copy could be made.
+std::filesystem::path copyFileAside(const std::filesystem::path& path, std::string_view contents,
+                                    AsideCopy* how = nullptr);
 
 } // namespace vl

@@ -5,8 +5,6 @@
 #include "model/text.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace vl {
 
@@ -57,12 +55,13 @@ void HostManager::start(const HostConfig& settings) {
   prepare(settings);
 
   savedFile = JsonValue();
+  localFileKept = false;
+  replicaBlocked = false;
   if (!config.statePath.empty()) {
-    std::ifstream in(config.statePath, std::ios::binary);
     std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     JsonValue doc;
-    if (JsonValue::parse(text, doc)) savedFile = std::move(doc);
+    if (readWholeFile(config.statePath, text) == FileRead::Read && JsonValue::parse(text, doc))
+      savedFile = std::move(doc);
   }
 
   if (!historyPath.empty()) history.open(historyPath);
@@ -112,6 +111,16 @@ void HostManager::notifyStateChanged() {
   if (fn) fn();
 }
 
+std::vector<std::string> HostManager::takeNotices() {
+  // The embedded server tells about the house file both when it hosts and
+  // when the member's copy is about to replace it.
+  std::vector<std::string> out = server.takeNotices();
+  std::lock_guard<std::mutex> lock(statusMutex);
+  for (std::string& n : notices) out.push_back(std::move(n));
+  notices.clear();
+  return out;
+}
+
 std::vector<std::string> HostManager::getPeersCopy() const {
   std::lock_guard<std::mutex> lock(statusMutex);
   return config.peers;
@@ -132,6 +141,13 @@ void HostManager::requestWake() {
 
 void HostManager::onConnectionClosed() {
   connected = false;
+  // A host that ends the connection before its welcome gives no reason; the
+  // member must not sit there without a word (said once until a welcome).
+  if (!welcomed.exchange(false) && !refusalTold.exchange(true)) {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    statusText = "el anfitrión no te recibió";
+    notices.push_back("El anfitrión cerró la conexión antes de recibirte; sigo intentando");
+  }
   requestWake();
   notifyStateChanged();
 }

@@ -87,6 +87,8 @@ public:
   void notifyStateChanged();
   std::vector<std::string> getPeersCopy() const;
   std::string houseKey() const;
+  // What the window should say about the house file since the last call.
+  std::vector<std::string> takeNotices();
 
   // Discovery.
   std::vector<std::string> discoverCandidates();
@@ -173,6 +175,10 @@ public:
   std::atomic<bool> hosting{false};
   std::atomic<bool> connected{false};
   std::atomic<uint32_t> sessionId{0};
+  // This connection got its "WELCOME"; the member was told of a connection
+  // the host closed before one.
+  std::atomic<bool> welcomed{false};
+  std::atomic<bool> refusalTold{false};
   std::mutex udpControlMutex;
   std::mutex udpSocketMutex;
   net::Socket udpSocket;   // udpSocketMutex
@@ -212,6 +218,11 @@ public:
   Database history;
   std::map<std::string, uint64_t> fileRequests; // stateMutex
   JsonValue savedFile;
+  // The local house file was looked at before the first replica write, and
+  // whether that found it must not be written this run (manager thread).
+  bool localFileKept = false;
+  bool replicaBlocked = false;
+  std::vector<std::string> notices; // statusMutex
   std::atomic<int64_t> changeStampMs{0};
   int64_t lastSaveMs = 0; // manager thread
   std::atomic<int32_t> pingMs{-1};

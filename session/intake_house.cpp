@@ -53,6 +53,8 @@ void HostManager::handleWelcomeOrSnapshot(const std::string& type, const JsonVal
     // Set last: a session id means the welcome is wholly handled, so a share
     // started from then on is never undone by the re-share above.
     sessionId.exchange(readUint32(msg, "sessionId", 0));
+    welcomed = true;
+    refusalTold = false;
   }
   notifyStateChanged();
 }

@@ -14,7 +14,7 @@ constexpr int64_t kSaveEveryMs = 10000;
 } // namespace
 
 void HostManager::saveReplica(bool force) {
-  if (hosting || config.statePath.empty()) return;
+  if (hosting || config.statePath.empty() || replicaBlocked) return;
   if (changeStampMs.load() == 0) return;
   const int64_t now = clock.monotonicMs();
   if (!force && now - lastSaveMs < kSaveEveryMs) return;
@@ -28,6 +28,13 @@ void HostManager::saveReplica(bool force) {
     if (stamp == 0) return;
     replica.savedAt = stamp;
     doc = replica.savedJson();
+  }
+  if (!localFileKept) {
+    // The file there is this PC's own house until now: what could not be
+    // read, or would not load whole, is kept before the copy replaces it.
+    localFileKept = true;
+    replicaBlocked = !server.keepBeforeReplacing(config.statePath);
+    if (replicaBlocked) return;
   }
   if (!writeFileAtomic(config.statePath, doc.dump(true))) {
     // Put the change back for the next allowed save (or the one at stop);

@@ -163,7 +163,9 @@ public:
   void setWalkKey(int32_t vk, bool down);
   void onMouseMove(int x, int y);
   void onTyped();
-  void setToast(const std::string& text);
+  void setToast(const std::string& text, int64_t forMs = 2600);
+  // The session's news about the house file, one toast after another.
+  void showSessionNotices(int64_t now);
   void copyText(const std::u16string& text);
   static std::string wideToUtf8(const std::u16string& text);
   void closeModal();
@@ -386,6 +388,7 @@ public:
   std::string toast;       // toastMutex
   int64_t toastUntilMs = 0; // toastMutex
   std::vector<NudgeEvent> nudges; // toastMutex
+  std::vector<std::string> pendingNotices; // tick thread
   // What the receiving thread may read of the options (onChatMessage, the
   // nudge handler): copies the window thread publishes, never the options.
   mutable std::mutex chatOptionsMutex;

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <utility>
 
 namespace vl {
@@ -29,16 +28,6 @@ std::string storeLocally(FileStore& store, const std::vector<uint8_t>& png) {
 }
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-// At most limit + 1 bytes of the file, so an oversized file reads as one.
-std::vector<uint8_t> readAtMost(const std::filesystem::path& path, size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::vector<uint8_t> bytes(limit + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
-}
 
 // The last extension of the file's name with its dot, lower case; empty
 // when the name has none.
@@ -197,7 +186,9 @@ void AppWindow::onSoundMessage(const std::string& id) {
   if (samples.empty()) {
     const std::filesystem::path path = session.sharedFile(id);
     if (path.empty()) return; // asked of the host; the next trigger may play
-    if (!decodeClip(readAtMost(path, kClipMaxBytes + adpcm::kFrameBytes), samples)) return;
+    std::vector<uint8_t> bytes;
+    (void)readWholeFile(path, bytes, kClipMaxBytes + adpcm::kFrameBytes);
+    if (!decodeClip(bytes, samples)) return;
   }
   std::lock_guard<std::mutex> lock(voice.peersMutex);
   while (voice.clips.size() > 5) voice.clips.erase(voice.clips.begin());

@@ -81,6 +81,7 @@ void AppWindow::onAnimTick() {
   lastTickMs = now;
   if (hiddenInTray) return;
 
+  showSessionNotices(now);
   walkStep(dt);
   {
     std::lock_guard<std::mutex> lock(session.stateMutex);

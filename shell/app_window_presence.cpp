@@ -87,10 +87,14 @@ void AppWindow::addGame(const std::string& name) {
     return;
   }
   if (!watcher) watcher.reset(new WinWatcher());
-  if (watcher->addGame(exe, name, gamesPathFor(options.rulesPath)))
-    setToast("Listo: " + exe + " ahora es " + name);
-  else
+  std::filesystem::path kept;
+  if (!watcher->addGame(exe, name, gamesPathFor(options.rulesPath), &kept))
     setToast("games.json tiene un error: no se guardó el cambio");
+  else if (!kept.empty())
+    setToast("games.json no se cargó entero: guardé una copia en " + kept.filename().string() +
+             ". Listo: " + exe + " ahora es " + name);
+  else
+    setToast("Listo: " + exe + " ahora es " + name);
   onPresenceTick(true);
 }
 

@@ -140,7 +140,7 @@ struct DesktopWindow::Impl {
     // Only before GTK starts: GDK keeps (and never frees) each list it is given.
     if (!gdk_display_get_default()) gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
-      std::fputs("velmora: no X display to open the window on (DISPLAY unset or unreachable)\n",
+      std::fputs("velmora: no hay pantalla X donde abrir la ventana (DISPLAY vacía o inalcanzable)\n",
                  stderr);
       return false;
     }

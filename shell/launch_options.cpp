@@ -1,15 +1,13 @@
 #include "shell/launch_options.h"
 
 #include "model/convert.h"
+#include "host/ws_server.h"
 #include "model/text.h"
 #include "platform/paths.h"
 #include "shell/ptt_keys.h"
 #include "transport/invite.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 namespace vl {
@@ -44,17 +42,26 @@ ShareOptions readShare(const JsonValue& s) {
   return o;
 }
 
-// The whole file, or nothing when it cannot be read.
-bool readWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  out = std::move(ss).str();
-  // A folder opens but yields nothing readable.
-  std::error_code ec;
-  return !fs::is_directory(fs::path(path), ec);
+// The profile texts a member's hello carries, cut as the host cuts them (so
+// the hello always fits what a host takes before its welcome). The file
+// keeps the full texts until the user saves.
+void cutToWhatTheHostKeeps(AppLaunchOptions& o) {
+  o.userId = truncateUtf8(std::move(o.userId), 64);
+  JsonValue texts;
+  texts["name"] = o.name;
+  texts["color"] = o.color;
+  texts["bio"] = o.bio;
+  texts["banner"] = o.banner;
+  texts["look"] = o.look;
+  texts["pet"] = o.pet;
+  UserState kept;
+  WsServer::applyProfile(kept, texts);
+  o.name = kept.name;
+  o.color = kept.color;
+  o.bio = kept.bio;
+  o.banner = kept.banner;
+  o.look = kept.look;
+  o.pet = kept.pet;
 }
 
 } // namespace
@@ -185,12 +192,19 @@ AppLaunchOptions buildLaunchOptions(const std::string& profilePath) {
 
   std::string text;
   JsonValue profile;
-  const bool read = readWholeFile(profilePath, text);
+  const FileRead status = readWholeFile(profilePath, text);
+  const bool read = status == FileRead::Read;
   if (read && JsonValue::parse(text, profile) && profile.isObject()) {
     readProfileObject(profile, o);
+    cutToWhatTheHostKeeps(o);
     applyRoom(o);
   } else {
-    if (read) {
+    if (status != FileRead::Read && status != FileRead::Missing) {
+      // A folder, a pipe or a file without permission: left as it is, and
+      // every write to it fails.
+      o.profileNotice = "No pude leer tu perfil (" + fs::path(profilePath).filename().string() +
+                        "): no se guardan los cambios";
+    } else if (read) {
       // Left in place it would make a new member at every start; its bytes
       // are kept for whoever wants to mend it.
       const fs::path aside = setFileAside(fs::path(profilePath));

@@ -4,8 +4,6 @@
 #include "model/text.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace vl {
@@ -16,20 +14,20 @@ namespace {
 
 // Rule files are the user's own and small; anything larger is not read.
 constexpr uintmax_t kMaxRulesFile = 4u << 20;
+constexpr size_t kGameBytes = 48;
+constexpr size_t kLabelBytes = 64;
 
-enum class FileRead { Ok, Missing, Failed };
-
-FileRead readSmallFile(const fs::path& path, std::string& out) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (st.type() == fs::file_type::not_found) return FileRead::Missing;
-  if (ec || !fs::is_regular_file(st)) return FileRead::Failed;
-  const uintmax_t size = fs::file_size(path, ec);
-  if (ec || size > kMaxRulesFile) return FileRead::Failed;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return FileRead::Failed;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return in.bad() ? FileRead::Failed : FileRead::Ok;
+// Whether every rule of a rules file is taken as it is written: "rules" a
+// list (or absent) of objects, each naming its program.
+bool rulesLoadWhole(const JsonValue& doc) {
+  if (!doc.isObject()) return false;
+  if (!doc.has("rules")) return true;
+  const JsonValue& list = doc.get("rules");
+  if (!list.isArray()) return false;
+  for (const JsonValue& r : list.asArray())
+    if (!r.isObject() || !r.get("process").isString() || withoutExe(toLowerAscii(r.get("process").str())).empty())
+      return false;
+  return true;
 }
 
 std::string textOr(const JsonValue& rule, std::string_view key, std::string_view def) {
@@ -89,7 +87,8 @@ fs::path gamesPathFor(const fs::path& rulesPath) { return rulesPath.parent_path(
 void WinWatcher::loadRules(const std::string& path) {
   std::string text;
   JsonValue doc;
-  if (readSmallFile(fs::path(path), text) != FileRead::Ok || !JsonValue::parse(text, doc)) return;
+  if (readWholeFile(fs::path(path), text, kMaxRulesFile) != FileRead::Read || !JsonValue::parse(text, doc))
+    return;
   for (const JsonValue& r : doc.get("rules").asArray()) {
     if (!r.isObject()) continue;
     const std::string process = toLowerAscii(textOr(r, "process", ""));
@@ -97,8 +96,10 @@ void WinWatcher::loadRules(const std::string& path) {
     if (key.empty()) continue;
     Rule rule;
     rule.room = roomFromString(textOr(r, "room", "living"));
-    rule.game = textOr(r, "game", "");
-    rule.label = textOr(r, "label", rule.game.empty() ? "Activo" : "Jugando " + rule.game);
+    // At most what a host keeps of them, so a hello always fits.
+    rule.game = truncateUtf8(textOr(r, "game", ""), kGameBytes);
+    rule.label = truncateUtf8(textOr(r, "label", rule.game.empty() ? "Activo" : "Jugando " + rule.game),
+                              kLabelBytes);
     rules[key] = std::move(rule);
   }
 }
@@ -175,20 +176,31 @@ PresenceDetection WinWatcher::detect(const PresenceSettings& s, std::string& for
   return d;
 }
 
-bool WinWatcher::addGame(const std::string& exe, const std::string& name, const fs::path& gamesPath) {
+bool WinWatcher::addGame(const std::string& exe, const std::string& name, const fs::path& gamesPath,
+                         fs::path* kept) {
   if (const std::string key(withoutExe(exe)); !key.empty())
-    rules[key] = Rule{RoomId::Gaming, "Jugando " + name, name};
+    rules[key] = Rule{RoomId::Gaming, truncateUtf8("Jugando " + name, kLabelBytes),
+                      truncateUtf8(name, kGameBytes)};
 
   std::string text;
   JsonValue doc = JsonValue::Object{};
-  switch (readSmallFile(gamesPath, text)) {
+  switch (readWholeFile(gamesPath, text, kMaxRulesFile)) {
   case FileRead::Missing:
     break;
-  case FileRead::Failed:
-    return false;
-  case FileRead::Ok:
-    if (!trimAscii(text).empty() && (!JsonValue::parse(text, doc) || !doc.isObject())) return false;
+  case FileRead::Read:
+    if (trimAscii(text).empty()) break;
+    if (!JsonValue::parse(text, doc) || !doc.isObject()) return false;
+    if (!rulesLoadWhole(doc)) {
+      // The user's own rules that the watcher could not take are kept as
+      // they were before the file is written over.
+      const fs::path copy = copyFileAside(gamesPath, text);
+      if (copy.empty()) return false;
+      if (kept) *kept = copy;
+      if (!doc.get("rules").isArray()) doc["rules"] = JsonValue::Array{};
+    }
     break;
+  default:
+    return false;
   }
   JsonValue entry = JsonValue::Object{};
   entry["process"] = exe;

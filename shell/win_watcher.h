@@ -77,9 +77,11 @@ public:
 
   // Makes exe's rule the game name for this run and appends it to the games
   // file. False when that file exists but cannot be read, is not a JSON
-  // object or cannot be replaced: then the file is left as it was.
+  // object or cannot be replaced: then the file is left as it was. A file
+  // some of whose rules could not be taken is copied aside first (*kept
+  // names the copy); without a copy nothing is written.
   bool addGame(const std::string& exe, const std::string& name,
-               const std::filesystem::path& gamesPath);
+               const std::filesystem::path& gamesPath, std::filesystem::path* kept = nullptr);
 
   // Keyed by the lower-case process name without ".exe".
   std::unordered_map<std::string, Rule> rules;

@@ -218,6 +218,21 @@ TEST_F(PictureTest, WhatIsNoPictureGivesNothing) {
   }
 }
 
+// What stands in place of a picture (a pipe with no writer would hold a
+// plain open for good) gives nothing at once.
+TEST_F(PictureTest, WhatStandsInPlaceOfAPictureGivesNothingAtOnce) {
+  for (const test::InTheWay kind : test::kEveryInTheWay) {
+    for (const char* name : {"x.png", "x.jpg", "x.gif"}) {
+      SCOPED_TRACE(std::string(test::nameOf(kind)) + " as " + name);
+      const fs::path p = dir / name;
+      test::putInTheWay(p, kind);
+      EXPECT_EQ(StyledCanvas::decode(p, 4096).width, 0);
+      EXPECT_TRUE(StyledCanvas::toPng(p, 256, 256).empty());
+      EXPECT_TRUE(test::stillInTheWay(p, kind));
+    }
+  }
+}
+
 TEST_F(PictureTest, HugePngIsReducedRowByRow) {
   // 20000 x 20000 in 1-bit grey: black left half, white right half. The
   // decoder never holds more than the reduced picture.

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vl {
@@ -211,33 +210,24 @@ TEST(ThemeStore, StampsFollowTouchesAndDeletes) {
   EXPECT_EQ(f.store.userFile(), f.dir / "theme.css");
 }
 
-// theme.css as a pipe: the "edit" is written while load() reads it, so the
-// file's time moves during the load. The stamp kept must be the one from
-// before, or the edit would count as seen and never be shown.
-TEST(ThemeStore, AnEditDuringALoadIsNotTakenAsSeen) {
-  Folder f;
-  const fs::path pipe = f.dir / "theme.css";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  fs::last_write_time(pipe, fs::file_time_type::clock::now() - std::chrono::hours(1));
-  const auto before = f.store.stamp().first;
-  std::thread editor([&] {
-    int fd = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // Non-blocking, so a load that never reads cannot hang the test.
-    while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
-      fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// What stands in place of a stylesheet (a pipe with no writer would hold a plain
+// open for good) is skipped: the load ends,
+// takes nothing from it and leaves it as it is.
+TEST(ThemeStore, WhatStandsInPlaceOfAStylesheetIsSkipped) {
+  for (const test::InTheWay kind : test::kEveryInTheWay) {
+    for (const char* file : {"theme.css", "themes/mate.css"}) {
+      SCOPED_TRACE(std::string(test::nameOf(kind)) + " as " + file);
+      Folder f;
+      f.user(".x { color: red }");
+      f.theme("mate", ".x { color: red }");
+      const fs::path p = f.dir / file;
+      test::putInTheWay(p, kind);
+      f.store.load("mate", "");
+      // The other file still counts.
+      EXPECT_TRUE(rgbIs(f.store.sheet.style(".x").color, 255, 0, 0, 1));
+      EXPECT_TRUE(test::stillInTheWay(p, kind));
     }
-    if (fd < 0) return;
-    const std::string edit = ".x { color: red }";
-    EXPECT_EQ(::write(fd, edit.data(), edit.size()), static_cast<ssize_t>(edit.size()));
-    ::close(fd);
-  });
-  f.store.load("", "");
-  editor.join();
-  EXPECT_TRUE(rgbIs(f.store.sheet.style(".x").color, 255, 0, 0, 1));
-  EXPECT_EQ(f.store.userStamp, before);
-  EXPECT_NE(f.store.stamp().first, f.store.userStamp); // so the next look reloads
+  }
 }
 
 } // namespace

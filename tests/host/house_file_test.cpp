@@ -136,6 +136,72 @@ TEST(HouseFile, FileThatLosesPartsOnLoadingIsCopiedBeforeItIsWrittenOver) {
   }
 }
 
+// The same lossy file met at every start is kept once; when every copy
+// name is taken the house saves all the same, the copies untouched, and the
+// window hears each outcome as stderr does.
+TEST(HouseFile, ALossyFileIsCopiedOnceAndTheHouseAlwaysSaves) {
+  JsonValue doc = defaultSave();
+  doc["jardin"] = true;
+  const std::string bytes = doc.dump(true, 0) + "\n";
+  RulesHost host;
+  const fs::path path = host.savePath();
+  const std::string name = path.filename().string();
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    test::writeFile(path, bytes);
+    std::string err;
+    if (run == 0)
+      err = startHost(host);
+    else
+      restart(host, &err);
+    EXPECT_EQ(lines(err), 1u) << err;
+    EXPECT_EQ(copiesBeside(path), std::vector<std::string>{name + ".corrupt"});
+    const std::vector<std::string> said = host.server.takeNotices();
+    EXPECT_EQ(said, std::vector<std::string>{run == 0
+                                                  ? "La casa guardada no se cargó entera: guardé una copia en " + name + ".corrupt"
+                                                  : "La casa guardada no se cargó entera: su copia sigue en " + name + ".corrupt"});
+  }
+  EXPECT_TRUE(test::readFile(path.string() + ".corrupt") == bytes);
+
+  // Every name taken by other copies.
+  fs::remove(path.string() + ".corrupt");
+  for (int n = 0; n < 1000; ++n)
+    test::writeFile(n == 0 ? path.string() + ".corrupt" : path.string() + ".corrupt." + std::to_string(n),
+                    "antes " + std::to_string(n));
+  test::writeFile(path, bytes);
+  std::string err;
+  restart(host, &err);
+  EXPECT_EQ(lines(err), 1u) << err;
+  EXPECT_NE(err.find("no queda nombre"), std::string::npos) << err;
+  EXPECT_EQ(host.server.takeNotices(),
+            std::vector<std::string>{
+                "La casa guardada no se cargó entera y no queda lugar para otra copia: se guarda igual"});
+  EXPECT_TRUE(host.server.editHouse([](HouseState&) { return true; }));
+  host.server.flushSave();
+  EXPECT_FALSE(host.savedFile().has("jardin")) << "the house was saved";
+  EXPECT_EQ(copiesBeside(path).size(), 1000u);
+  EXPECT_EQ(test::readFile(path.string() + ".corrupt.999"), "antes 999");
+}
+
+// A house file that is not a file to read: the host starts an empty house
+// at once and never writes there this run; the window is told.
+TEST(HouseFile, WhatStandsInPlaceOfTheHouseFileIsNeverWrittenOver) {
+  for (const test::InTheWay kind : {test::InTheWay::Folder, test::InTheWay::Pipe, test::InTheWay::Unreadable}) {
+    SCOPED_TRACE(test::nameOf(kind));
+    RulesHost host;
+    test::putInTheWay(host.savePath(), kind);
+    const std::string err = startHost(host);
+    EXPECT_EQ(lines(err), 1u) << err;
+    EXPECT_EQ(host.server.takeNotices(),
+              std::vector<std::string>{"No pude leer la casa guardada (house_state.json): esta vez no se guarda"});
+    EXPECT_TRUE(host.server.editHouse([](HouseState&) { return true; }));
+    host.server.flushSave();
+    host.server.stop();
+    EXPECT_TRUE(test::stillInTheWay(host.savePath(), kind));
+    EXPECT_TRUE(copiesBeside(host.savePath()).empty());
+  }
+}
+
 // A house that went through a real hosting, saved and read back, loads whole:
 // no copy and not a word on stderr.
 TEST(HouseFile, FileTheHostWroteLoadsWholeAndIsNotCopied) {

@@ -157,12 +157,28 @@ TEST_F(SoundsRead, CompressedTonesDecode) {
   };
   const Case cases[] = {{"tone440.mp3", 1.0}, {"tone440.ogg", 1.0}, {"tone440.flac", 0.5}, {"tone440.m4a", 1.0}};
   for (const Case& c : cases) {
+    // The decoder library's own notes never reach stderr.
+    testing::internal::CaptureStderr();
     const Samples s = sounds::readAudioFile(std::filesystem::path(VL_TEST_DATA_DIR) / "tones" / c.file);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.file;
     ASSERT_FALSE(s.empty()) << c.file;
     EXPECT_NEAR(static_cast<double>(s.size()), c.seconds * 16000, 0.1 * 16000) << c.file;
     EXPECT_NEAR(peakOf(s), 15000, 1) << c.file;
     const size_t skip = 800; // past any encoder start-up
     EXPECT_GT(test::toneShare(s.data() + skip, s.size() - 2 * skip, 440, 16000), 0.9) << c.file;
+  }
+}
+
+// What stands in place of a sound never holds the import up.
+TEST_F(SoundsRead, WhatStandsInPlaceOfASoundGivesNothing) {
+  for (const test::InTheWay kind : test::kEveryInTheWay) {
+    for (const char* name : {"x.wav", "x.mp3"}) {
+      SCOPED_TRACE(std::string(test::nameOf(kind)) + " as " + name);
+      const auto p = dir / name;
+      test::putInTheWay(p, kind);
+      EXPECT_TRUE(sounds::readAudioFile(p).empty());
+      EXPECT_TRUE(test::stillInTheWay(p, kind));
+    }
   }
 }
 

@@ -59,6 +59,19 @@ TEST(FileStore, WritesOnceAndReadsBack) {
   EXPECT_TRUE(store.read(empty).empty());
 }
 
+// A stored file replaced by what cannot be read gives no bytes, at once.
+TEST(FileStore, WhatStandsInPlaceOfAStoredFileGivesNothing) {
+  test::TempDir dir;
+  FileStore store(dir.path());
+  const std::string id = FileStore::hashOf(clip(1));
+  for (const test::InTheWay kind : test::kEveryInTheWay) {
+    SCOPED_TRACE(test::nameOf(kind));
+    test::putInTheWay(store.pathOf(id), kind);
+    EXPECT_TRUE(store.read(id).empty());
+    EXPECT_TRUE(test::stillInTheWay(store.pathOf(id), kind));
+  }
+}
+
 TEST(FileStore, OnlyValidIdsBecomePaths) {
   test::TempDir dir;
   FileStore store(dir / "files");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vl::test {
 namespace {
 
@@ -87,6 +89,68 @@ TEST_F(ReplicaFileTest, HostingOrNoFileNeverWrites) {
   manager.config.statePath.clear();
   manager.saveReplica(true);
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The member's own house file before the first copy of the host's house
+// replaces it: what could not be read, or would not load whole, is kept
+// aside first; what is not a file to read is never written this run.
+TEST_F(ReplicaFileTest, TheLocalFileIsKeptBeforeTheFirstWrite) {
+  HouseState h;
+  h.furnishDefault();
+  h.ensureDefaultPosters();
+  JsonValue lossy = h.savedJson();
+  lossy["chat"] = "nada";
+  const std::string whole = h.savedJson().dump(true);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool copied;
+  };
+  const Case cases[] = {{"not JSON", "esto no es JSON", true},
+                        {"loses a part", lossy.dump(true), true},
+                        {"whole", whole, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(e.path());
+    writeFile(file, c.bytes);
+    manager.localFileKept = false;
+    testing::internal::CaptureStderr();
+    manager.onWsText(propSet("p1", 100));
+    manager.saveReplica(true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readDoc(file).get("props").asArray().size(), 1u) << "the replica is written";
+    const std::filesystem::path kept = file.string() + ".corrupt";
+    EXPECT_EQ(std::filesystem::exists(kept), c.copied);
+    if (c.copied) {
+      EXPECT_TRUE(readFile(kept) == c.bytes);
+      EXPECT_NE(err.find(kept.string()), std::string::npos) << err;
+      EXPECT_EQ(manager.takeNotices(),
+                std::vector<std::string>{std::string(c.what == std::string("not JSON")
+                                                         ? "La casa guardada estaba dañada"
+                                                         : "La casa guardada no se cargó entera") +
+                                         ": guardé una copia en house_state.json.corrupt"});
+    } else {
+      EXPECT_EQ(err, "");
+      EXPECT_TRUE(manager.takeNotices().empty());
+    }
+  }
+  for (const InTheWay kind : {InTheWay::Folder, InTheWay::Pipe, InTheWay::Unreadable}) {
+    SCOPED_TRACE(nameOf(kind));
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(e.path());
+    putInTheWay(file, kind);
+    manager.replicaBlocked = false;
+    manager.localFileKept = false;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+      manager.onWsText(propSet("p" + std::to_string(i), 100));
+      manager.saveReplica(true);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(stillInTheWay(file, kind));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    EXPECT_EQ(manager.takeNotices().size(), 1u);
+  }
 }
 
 TEST(ReplicaFileLive, SavedAfterJoiningAndOnceMoreAtStop) {

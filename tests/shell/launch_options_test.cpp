@@ -165,9 +165,64 @@ TEST_F(LaunchOptionsTest, AFolderInPlaceOfTheProfileIsNotMoved) {
   fs::create_directories(profile);
   const AppLaunchOptions o = buildLaunchOptions(profile);
   EXPECT_TRUE(o.showSetup);
-  EXPECT_EQ(o.profileNotice, "");
+  EXPECT_EQ(o.profileNotice, "No pude leer tu perfil (profile.json): no se guardan los cambios");
   EXPECT_TRUE(fs::is_directory(profile));
   EXPECT_FALSE(fs::exists(profile + ".corrupt"));
+}
+
+// A profile edited by hand or brought from elsewhere: each text is cut on a
+// character boundary to what the host keeps of it, so the hello always fits
+// what a host takes before its welcome; the file keeps the full texts.
+TEST_F(LaunchOptionsTest, LongTextsAreCutToWhatTheHostKeeps) {
+  struct Case {
+    const char* key;
+    std::string value;
+    std::string AppLaunchOptions::*field;
+    std::string want;
+  };
+  const std::string enes(35'000, 'x');
+  std::string twoByte;
+  for (int i = 0; i < 35'000; ++i) twoByte += "\xC3\xB1"; // 70,000 bytes of "ñ"
+  const Case cases[] = {
+      {"bio", twoByte, &AppLaunchOptions::bio, twoByte.substr(0, 160)},
+      {"bio", "a" + twoByte, &AppLaunchOptions::bio, "a" + twoByte.substr(0, 158)},
+      {"bio", std::string(2'000'000, 'b'), &AppLaunchOptions::bio, std::string(160, 'b')},
+      {"bio", "  hola  ", &AppLaunchOptions::bio, "hola"},
+      {"name", "  " + enes, &AppLaunchOptions::name, std::string(32, 'x')},
+      {"name", "   ", &AppLaunchOptions::name, "Jugador"},
+      {"banner", twoByte, &AppLaunchOptions::banner, twoByte.substr(0, 32)},
+      {"color", "#4EA8DE" + enes, &AppLaunchOptions::color, "#4EA8DExx"},
+      {"look", enes, &AppLaunchOptions::look, ""},
+      {"pet", enes, &AppLaunchOptions::pet, ""},
+      {"userId", "a" + twoByte, &AppLaunchOptions::userId, "a" + twoByte.substr(0, 62)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.value.size()) + " bytes");
+    JsonValue doc;
+    doc["userId"] = "abc";
+    doc[c.key] = c.value;
+    const std::string text = doc.dump(true);
+    const AppLaunchOptions o = load(text);
+    EXPECT_TRUE(o.*c.field == c.want) << (o.*c.field).size();
+    EXPECT_TRUE(test::readFile(profile) == text) << "nothing is written back";
+  }
+}
+
+// A profile that is not a file to read: a first start, said on the wizard,
+// with the thing left as it is and nothing written to it.
+TEST_F(LaunchOptionsTest, WhatStandsInPlaceOfTheProfileIsLeftAsItIs) {
+  for (const test::InTheWay kind : {test::InTheWay::Folder, test::InTheWay::Pipe, test::InTheWay::Unreadable}) {
+    SCOPED_TRACE(test::nameOf(kind));
+    test::putInTheWay(profile, kind);
+    const AppLaunchOptions o = buildLaunchOptions(profile);
+    EXPECT_TRUE(o.showSetup);
+    EXPECT_TRUE(isUserId(o.userId));
+    EXPECT_EQ(o.profileNotice, "No pude leer tu perfil (profile.json): no se guardan los cambios");
+    EXPECT_FALSE(setProfileField(profile, "name", JsonValue("Ana")));
+    EXPECT_TRUE(test::stillInTheWay(profile, kind));
+    EXPECT_FALSE(fs::exists(profile + ".corrupt"));
+    EXPECT_FALSE(fs::exists(profile + ".tmp"));
+  }
 }
 
 TEST_F(LaunchOptionsTest, StoredIdIsKeptAndOtherKeysSurviveTheWrite) {

@@ -308,7 +308,7 @@ TEST_F(ProgramTest, InteractiveStartWritesTheIdAndSaysTheDisplayIsMissing) {
   const ProgramRun first = runVelmora({"--profile", profile.string()}, dir.path(), env);
   EXPECT_EQ(first.exitCode, 1);
   EXPECT_EQ(first.out, "");
-  EXPECT_NE(first.err.find("display"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("no hay pantalla X"), std::string::npos) << first.err;
   EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
   const std::string id = savedUserId();
   EXPECT_EQ(id.size(), 16u) << test::readFile(profile);
@@ -589,7 +589,7 @@ TEST_F(ProgramTest, TheRunScriptStartsTheProgramFromItsOwnFolder) {
   // Without a display the start ends at once, after the id is written.
   ProgramRun r = runScript({});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no hay pantalla X"), std::string::npos) << r.err;
   EXPECT_EQ(savedUserIdIn(pc / "config" / "profile.json").size(), 16u);
   EXPECT_EQ(treeOf(here), std::vector<std::string>{"sub"});
 

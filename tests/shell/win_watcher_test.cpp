@@ -240,6 +240,59 @@ TEST_F(Presence, ABrokenGamesFileIsLeftAlone) {
   EXPECT_TRUE(fs::is_directory(games));
 }
 
+// A games file some of whose rules the watcher cannot take is copied aside,
+// byte for byte, before the new rule is written; a whole one is not.
+TEST_F(Presence, AGamesFileThatLosesRulesIsCopiedBeforeItIsWrittenOver) {
+  const fs::path games = dir / "games.json";
+  struct Case {
+    const char* text;
+    size_t rulesAfter; // the new rule included
+  };
+  const Case cases[] = {
+      {R"({"rules": {"process": "mio.exe", "game": "Mio"}})", 1},
+      {R"({"rules": "mio.exe"})", 1},
+      {R"({"rules": [{"process": "mio.exe"}, 7]})", 3},
+      {R"({"rules": [{"process": "mio.exe"}, {"game": "sin programa"}]})", 3},
+      {R"({"rules": [{"process": ".EXE", "game": "X"}]})", 2},
+      {R"({"rules": [{"process": "mio.exe", "game": "Mio"}], "mine": 1})", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+    test::writeFile(games, c.text);
+    const bool whole = c.text == cases[std::size(cases) - 1].text;
+    fs::path kept;
+    ASSERT_TRUE(watcher.addGame("juego", "J", games, &kept));
+    JsonValue v;
+    ASSERT_TRUE(JsonValue::parse(test::readFile(games), v));
+    EXPECT_EQ(v.get("rules").asArray().size(), c.rulesAfter);
+    EXPECT_EQ(v.get("rules").asArray().back().get("process").str(), "juego");
+    if (whole) {
+      EXPECT_TRUE(kept.empty());
+      EXPECT_FALSE(fs::exists(dir / "games.json.corrupt"));
+    } else {
+      EXPECT_EQ(kept, dir / "games.json.corrupt");
+      EXPECT_EQ(test::readFile(kept), c.text);
+    }
+  }
+}
+
+// What stands in place of the games file never holds the watcher up; only
+// an empty file is written over.
+TEST_F(Presence, WhatStandsInPlaceOfTheGamesFileIsLeftAlone) {
+  const fs::path games = dir / "games.json";
+  for (const test::InTheWay kind : test::kEveryInTheWay) {
+    SCOPED_TRACE(test::nameOf(kind));
+    test::putInTheWay(games, kind);
+    WinWatcher fresh;
+    fresh.loadRules(games.string());
+    EXPECT_EQ(watcher.addGame("juego", "J", games), kind == test::InTheWay::Empty);
+    if (kind != test::InTheWay::Empty) {
+      EXPECT_TRUE(test::stillInTheWay(games, kind));
+    }
+  }
+}
+
 TEST(PlayTime, FirstTickOnlyStampsThenOneBookingAMinute) {
   int64_t stamp = 0;
   const struct {

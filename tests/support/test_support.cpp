@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -113,6 +114,58 @@ std::string readFile(const std::filesystem::path& p) {
 void writeFile(const std::filesystem::path& p, const std::string& contents) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << contents;
+}
+
+const char* nameOf(InTheWay kind) {
+  switch (kind) {
+  case InTheWay::Folder:
+    return "a folder";
+  case InTheWay::Pipe:
+    return "a named pipe";
+  case InTheWay::Unreadable:
+    return "an unreadable file";
+  case InTheWay::Empty:
+    break;
+  }
+  return "an empty file";
+}
+
+void putInTheWay(const std::filesystem::path& p, InTheWay kind) {
+  std::error_code ec;
+  std::filesystem::remove_all(p, ec);
+  switch (kind) {
+  case InTheWay::Folder:
+    std::filesystem::create_directory(p);
+    writeFile(p / "dentro.txt", "x");
+    break;
+  case InTheWay::Pipe:
+    if (::mkfifo(p.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + p.string());
+    break;
+  case InTheWay::Unreadable:
+    std::filesystem::create_symlink("/proc/self/mem", p);
+    break;
+  case InTheWay::Empty:
+    writeFile(p, "");
+    break;
+  }
+}
+
+bool stillInTheWay(const std::filesystem::path& p, InTheWay kind) {
+  std::error_code ec;
+  switch (kind) {
+  case InTheWay::Folder:
+    return std::filesystem::is_directory(std::filesystem::symlink_status(p, ec)) &&
+           readFile(p / "dentro.txt") == "x";
+  case InTheWay::Pipe:
+    return std::filesystem::is_fifo(std::filesystem::symlink_status(p, ec));
+  case InTheWay::Unreadable:
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)) &&
+           std::filesystem::read_symlink(p, ec) == "/proc/self/mem";
+  case InTheWay::Empty:
+    break;
+  }
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(p, ec)) &&
+         std::filesystem::file_size(p, ec) == 0;
 }
 
 std::string hex(const uint8_t* p, size_t n) {

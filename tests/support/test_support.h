@@ -56,6 +56,17 @@ bool waitFor(const std::function<bool()>& cond,
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& contents);
 
+// What may stand where the program expects one of its files: a folder, a
+// named pipe that nobody writes, a file whose every read fails (a link to
+// /proc/self/mem, which even root cannot read at its start), an empty file.
+enum class InTheWay { Folder, Pipe, Unreadable, Empty };
+inline constexpr InTheWay kEveryInTheWay[] = {InTheWay::Folder, InTheWay::Pipe, InTheWay::Unreadable,
+                                              InTheWay::Empty};
+const char* nameOf(InTheWay kind);
+void putInTheWay(const std::filesystem::path& p, InTheWay kind);
+// Whether p is still what putInTheWay left there.
+bool stillInTheWay(const std::filesystem::path& p, InTheWay kind);
+
 // Lower-case hex of bytes, and bytes of a hex text (either case; a character
 // that is not a hex digit throws, which fails the current test).
 std::string hex(const uint8_t* p, size_t n);
