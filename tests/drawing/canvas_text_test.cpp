@@ -2,6 +2,8 @@
 // UTF-16 positions under their characters.
 
 #include "tests/drawing/canvas_fixture.h"
+
+#include "model/text.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
@@ -174,6 +176,31 @@ TEST_F(CanvasTest, CentredSingleLineSitsInTheMiddleOfItsBox) {
   ASSERT_GE(bottom, 0);
   EXPECT_NEAR((left + right) / 2.0, 100, 3);
   EXPECT_NEAR((top + bottom) / 2.0, 50, 4);
+}
+
+// A label keeps the side it was given whatever the direction of its text
+// (pango would put a right-to-left line against the other side).
+TEST_F(CanvasTest, LabelsOfEitherDirectionKeepTheirSide) {
+  const std::u16string texts[] = {
+      u"\u0645\u0631\u062D\u0628\u0627 \u0633\u0644\u0627\u0645", u"\u05E9\u05DC\u05D5\u05DD", u"\u202EAna Torres",
+      u"Ana \u0645\u0631\u062D\u0628\u0627", u"Ana Torres"};
+  for (float dpi : {96.0f, 144.0f})
+    for (Align align : {Align::Left, Align::Right})
+      for (const std::u16string& t : texts) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi, align " << int(align) << ", " << wideToUtf8(t));
+        const float k = dpi / 96;
+        frame(int32_t(300 * k), int32_t(40 * k), dpi);
+        canvas.text(t, {50, 0, 200, 40}, ".label", align);
+        int left = 1 << 20, right = -1;
+        for (int y = 0; y < pixels().height; ++y)
+          for (int x = 0; x < pixels().width; ++x)
+            if (at(x, y).a > 0) left = std::min(left, x), right = std::max(right, x);
+        ASSERT_GE(right, 0) << "nothing drawn";
+        if (align == Align::Left)
+          EXPECT_NEAR(left / k, 50, 3);
+        else
+          EXPECT_NEAR((right + 1) / k, 250, 3);
+      }
 }
 
 // Leftmost and rightmost columns with ink of the given kind in a band.
