@@ -276,17 +276,40 @@ inline void countOps(benchmark::State& state, const std::vector<DrawOp>& ops, co
   for (const auto& [name, k] : n) state.counters[name] = k;
 }
 
-// The real frame through Renderer2D on an image target, as often as the
-// benchmark asks.
-inline void timeFrames(benchmark::State& state, Renderer2D& renderer, const RenderModel& model, float dpi) {
+// What a benchmark draws for real on a target of the frame's size: the
+// whole frame, or the part of it a screen's benchmark is about.
+using Drawing = std::function<void(CanvasTarget&, Renderer2D::SpritePack&, UiHitAreas&)>;
+
+// The drawing's operations, recorded once on a fresh target at dpi.
+inline std::vector<DrawOp> recordDrawing(Renderer2D& renderer, float dpi, const Drawing& draw) {
+  CanvasTarget target = makeImageTarget(int(1120 * dpi / 96), int(740 * dpi / 96), dpi);
+  Renderer2D::SpritePack pack;
+  renderer.loadSprites(pack);
+  std::vector<DrawOp> ops;
+  renderer.recorder = [&](const DrawOp& op) { ops.push_back(op); };
+  UiHitAreas areas;
+  draw(target, pack, areas);
+  renderer.recorder = nullptr;
+  return ops;
+}
+
+// The drawing on an image target, as often as the benchmark asks.
+inline void timeDrawing(benchmark::State& state, Renderer2D& renderer, float dpi, const Drawing& draw) {
   CanvasTarget target = makeImageTarget(int(1120 * dpi / 96), int(740 * dpi / 96), dpi);
   Renderer2D::SpritePack pack;
   renderer.loadSprites(pack);
   for (auto _ : state) {
     UiHitAreas areas;
-    renderer.drawScene(target, pack, model, 1120, 740, areas);
+    draw(target, pack, areas);
     benchmark::DoNotOptimize(areas.actions.data());
   }
+}
+
+// The real frame through Renderer2D.
+inline void timeFrames(benchmark::State& state, Renderer2D& renderer, const RenderModel& model, float dpi) {
+  timeDrawing(state, renderer, dpi, [&](CanvasTarget& target, Renderer2D::SpritePack& pack, UiHitAreas& areas) {
+    renderer.drawScene(target, pack, model, 1120, 740, areas);
+  });
 }
 
 // The replay on an image surface of the frame's size.

@@ -259,6 +259,12 @@ TextLayout StyledCanvas::makeLayout(std::u16string_view text, const TextFormat& 
     pango_layout_set_ellipsize(pl, PANGO_ELLIPSIZE_NONE);
   } else {
     pango_layout_set_ellipsize(pl, PANGO_ELLIPSIZE_END);
+    // pango puts a right-to-left line against the other side of its box; a
+    // label keeps the side the interface gave it (a name, in any script,
+    // starts where the names of a list start).
+    PangoLayoutLine* line = f.align == Align::Center ? nullptr : pango_layout_get_line_readonly(pl, 0);
+    if (line && line->resolved_dir == PANGO_DIRECTION_RTL)
+      pango_layout_set_alignment(pl, f.align == Align::Left ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
   }
   // The maximum height only centres; it never cuts lines.
   if (f.centre) tl.top_ = (layoutSide(maxHeight) - tl.height()) / 2;
@@ -300,7 +306,7 @@ void StyledCanvas::drawLayout(const TextLayout& layout, float x, float y, const 
   if (recorder) {
     DrawOp op;
     op.kind = DrawKind::Layout;
-    op.rect = {x, y + layout.top_, layout.width(), layout.height()};
+    op.rect = {x + layout.left(), y + layout.top_, layout.width(), layout.height()};
     op.color = color;
     op.text = pango_layout_get_text(layout.pango());
     recorder(op);
@@ -388,18 +394,28 @@ float StyledCanvas::textWidth(std::u16string_view text, std::string_view key) {
   return tl.width();
 }
 
-float TextLayout::width() const {
-  if (!layout_) return 0;
+namespace {
+
+// The layout's logical rectangle in DIPs; empty without a layout.
+RectF logicalRect(PangoLayout* layout, float scale) {
+  if (!layout) return {};
   PangoRectangle logical;
-  pango_layout_get_extents(layout_.get(), nullptr, &logical);
-  return fromPango(logical.width) / scale_;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return {fromPango(logical.x) / scale, fromPango(logical.y) / scale, fromPango(logical.width) / scale,
+          fromPango(logical.height) / scale};
 }
 
-float TextLayout::height() const {
-  if (!layout_) return 0;
-  PangoRectangle logical;
-  pango_layout_get_extents(layout_.get(), nullptr, &logical);
-  return fromPango(logical.height) / scale_;
+} // namespace
+
+float TextLayout::width() const { return logicalRect(layout_.get(), scale_).w; }
+
+float TextLayout::height() const { return logicalRect(layout_.get(), scale_).h; }
+
+float TextLayout::left() const { return logicalRect(layout_.get(), scale_).x; }
+
+bool TextLayout::rightToLeft() const {
+  PangoLayoutLine* line = layout_ ? pango_layout_get_line_readonly(layout_.get(), 0) : nullptr;
+  return line && line->resolved_dir == PANGO_DIRECTION_RTL;
 }
 
 int TextLayout::lineCount() const { return layout_ ? pango_layout_get_line_count(layout_.get()) : 0; }

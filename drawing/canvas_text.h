@@ -22,6 +22,11 @@ public:
   int lineCount() const;
   // Offset of the text's top edge inside the layout box (centred layouts).
   float top() const { return top_; }
+  // Offset of the text's left edge inside the layout box: pango aligns a
+  // right-to-left text to the box's right edge when left-aligned.
+  float left() const;
+  // The first line's direction, as pango resolved it from the text.
+  bool rightToLeft() const;
   // x of the caret before the unit at pos (its leading edge); pos is
   // clamped to the text's length.
   float caretX(size_t pos) const;

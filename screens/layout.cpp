@@ -114,10 +114,21 @@ std::string inputKey(std::string_view scope, bool focused, bool hovered) {
   return key;
 }
 
-float inputScroll(float caretX, float w, bool focused) {
-  if (!focused) return 0;
-  const float s = caretX - (w - 24) + 6;
-  return s > 0 ? s : 0;
+float inputTextX(float caretX, float textWidth, float w, bool focused, bool rightToLeft) {
+  constexpr float kPadding = 12, kCaretRoom = 6;
+  if (rightToLeft) {
+    // One DIP in, so a caret at the text's start is not cut by the clip.
+    const float x = w - kPadding - 1 - textWidth;
+    return focused && x + caretX < kPadding + kCaretRoom ? kPadding + kCaretRoom - caretX : x;
+  }
+  const float over = caretX - (w - 2 * kPadding - kCaretRoom);
+  return focused && over > 0 ? kPadding - over : kPadding;
+}
+
+std::u16string leftToRight(std::u16string_view line) {
+  std::u16string out(1, u'\u200E');
+  out += line;
+  return out;
 }
 
 bool caretShown(int64_t monotonicMs) { return ((monotonicMs / 265) & 2) == 0; }

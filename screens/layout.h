@@ -74,9 +74,16 @@ std::string widgetKey(std::string_view scope, std::string_view cls, std::string_
 // A text field's key: ":focus" when focused (even under the pointer), else
 // ":hover" when hovered.
 std::string inputKey(std::string_view scope, bool focused, bool hovered);
-// How far a field's text scrolls left: only the focused one scrolls, so the
-// caret stays 6 DIPs inside the right edge of a field w wide.
-float inputScroll(float caretX, float w, bool focused);
+// Where a field w wide puts the left edge of its text (textWidth wide, the
+// caret caretX from the text's left edge), from the field's left edge: a
+// left-to-right text starts at the padding's left edge, a right-to-left one
+// ends at its right edge. Only the focused field scrolls, so the caret
+// stays 6 DIPs inside the edge the text runs towards.
+float inputTextX(float caretX, float textWidth, float w, bool focused, bool rightToLeft);
+// A line the interface composes around a user's text (a name, a game)
+// reads left to right whatever script that text starts with: a
+// left-to-right mark goes first.
+std::u16string leftToRight(std::u16string_view line);
 // The caret blinks: shown 530 ms, hidden 530 ms.
 bool caretShown(int64_t monotonicMs);
 

@@ -59,8 +59,8 @@ void Renderer2D::drawMembers(const RenderModel& model, SpritePack& pack, const R
     }
     const RectF activity{r.x + 60, y + 23, r.w - 74, 16};
     if (!u->game.empty())
-      text(utf8ToWide(u->game + " · " + elapsedText(u->gameSince, now)), activity, key + " .activity.playing",
-           Align::Left);
+      text(leftToRight(utf8ToWide(u->game + " · " + elapsedText(u->gameSince, now))), activity,
+           key + " .activity.playing", Align::Left);
     else
       text(utf8ToWide(activityOf(*u).text), activity, key + " .activity", Align::Left);
     areas.add(id, row);

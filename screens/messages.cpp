@@ -292,6 +292,7 @@ void Renderer2D::drawMessages(const RenderModel& model, SpritePack& pack, const 
       typing += u" está escribiendo...";
     else if (count > 1)
       typing += u" están escribiendo...";
+    if (count > 0) typing = leftToRight(typing);
   }
   input(model, areas, ".chat .composer", Field::Chat, {r.x + 16, C + 2, r.w - 32, 40}, u"Escribí en #" + ch, false);
   text(typing, {r.x + 20, C + 44, r.w - 40, 18}, ".chat .typing", Align::Left);

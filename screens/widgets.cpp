@@ -86,17 +86,21 @@ void Renderer2D::input(const RenderModel& model, UiHitAreas& areas, std::string_
   const TextLayout laid = layout(shown, style, 20000, rect.h, Align::Left, false, true);
   const size_t caret = std::min(f.caret, shown.size());
   const size_t anchor = std::min(f.anchor, shown.size());
-  const float cx = laid.caretX(caret);
-  const float s = inputScroll(cx, rect.w, focused);
+  // Measured from the text's own left edge, wherever pango put it in the box.
+  const float left = laid.left();
+  const float cx = laid.caretX(caret) - left;
+  const float tx = rect.x + inputTextX(cx, laid.width(), rect.w, focused, laid.rightToLeft());
 
   pushClip(area);
   if (focused && caret != anchor) {
-    const float a = laid.caretX(std::min(caret, anchor)), b = laid.caretX(std::max(caret, anchor));
-    box({rect.x + 12 + a - s, rect.y + 5, b - a, rect.h - 10}, key + " .selection");
+    // Mixed directions split a selection into runs of its own.
+    const size_t from = std::min(caret, anchor);
+    for (const RectF& run : laid.rangeRects(from, std::max(caret, anchor) - from))
+      box({tx + run.x - left, rect.y + 5, run.w, rect.h - 10}, key + " .selection");
   }
-  if (!shown.empty()) drawLayout(laid, rect.x + 12 - s, rect.y, color);
+  if (!shown.empty()) drawLayout(laid, tx - left, rect.y, color);
   if (focused && caretShown(clock.monotonicMs())) {
-    const float x = rect.x + 12 + cx - s + 0.5f;
+    const float x = tx + cx + 0.5f;
     line(x, rect.y + 7, x, rect.y + rect.h - 7, color, 1.2f);
   }
   popClip();

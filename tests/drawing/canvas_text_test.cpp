@@ -2,11 +2,14 @@
 // UTF-16 positions under their characters.
 
 #include "tests/drawing/canvas_fixture.h"
+
+#include "model/text.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace vl::test {
 namespace {
@@ -58,29 +61,42 @@ TEST_F(CanvasTest, MeasuringCountsTrailingSpacesAndFallsBack) {
 }
 
 TEST_F(CanvasTest, MetricsAgreeInDipsAtEveryDpiButForTheRounding) {
-  const std::u16string sample = u"Ñandú corre 42 €";
-  // Each advance is rounded to a whole device pixel: half a pixel at most.
-  const float slack = static_cast<float>(sample.size()) * (0.5f + 0.5f / 1.5f);
+  const std::u16string sample = u"Ñandú corre 42 €"; // one glyph a code unit
+  const size_t n = sample.size();
   float widths[2], heights[2];
   int inkRight[2];
+  std::vector<float> advances[2]; // device pixels
   const float dpis[2] = {96, 144};
   for (int i = 0; i < 2; ++i) {
+    const float scale = dpis[i] / 96;
     frame(300, 60, dpis[i]);
     TextLayout l = canvas.layout(sample, sheet.style(".label"), 300, 60, Align::Left, false, false);
     ASSERT_FALSE(l.empty());
     widths[i] = l.width();
     heights[i] = l.height();
+    for (size_t k = 0; k < n; ++k) advances[i].push_back((l.caretX(k + 1) - l.caretX(k)) * scale);
+    EXPECT_NEAR(l.caretX(n), widths[i], 0.01);
     canvas.drawLayout(l, 0, 0, {1, 1, 1, 1});
     inkRight[i] = 0;
     for (int x = 0; x < target.width; ++x)
       for (int y = 0; y < target.height; ++y)
         if (at(x, y).a > 100) inkRight[i] = x;
     // The ink ends where the layout says, within a glyph's side bearing.
-    EXPECT_NEAR(inkRight[i] / (dpis[i] / 96), widths[i], 3);
+    EXPECT_NEAR(inkRight[i] / scale, widths[i], 3);
   }
-  EXPECT_NEAR(widths[0], widths[1], slack);
+  // Each advance is its unrounded width rounded to a whole device pixel, so
+  // one width in DIPs lies within half a device pixel of both.
+  for (size_t k = 0; k < n; ++k) {
+    SCOPED_TRACE(k);
+    const float a = advances[0][k], b = advances[1][k] / 1.5f;
+    EXPECT_NEAR(std::round(advances[0][k]), advances[0][k], 0.01);
+    EXPECT_NEAR(std::round(advances[1][k]), advances[1][k], 0.01);
+    EXPECT_LE(std::max(a - 0.5f, b - 0.5f / 1.5f), std::min(a + 0.5f, b + 0.5f / 1.5f) + 0.001f)
+        << a << " DIPs at 96 dpi, " << b << " at 144";
+  }
   EXPECT_NEAR(heights[0], heights[1], 0.01);
-  EXPECT_NEAR(inkRight[1] / 1.5, inkRight[0], slack + 1.5);
+  // Ink ends apart by what the widths are, and a device pixel of each.
+  EXPECT_NEAR(inkRight[1] / 1.5, inkRight[0], std::fabs(widths[1] - widths[0]) + 1 + 1 / 1.5);
 }
 
 // Ink centres of the stems (runs of columns heavy with ink) between two
@@ -174,6 +190,31 @@ TEST_F(CanvasTest, CentredSingleLineSitsInTheMiddleOfItsBox) {
   ASSERT_GE(bottom, 0);
   EXPECT_NEAR((left + right) / 2.0, 100, 3);
   EXPECT_NEAR((top + bottom) / 2.0, 50, 4);
+}
+
+// A label keeps the side it was given whatever the direction of its text
+// (pango would put a right-to-left line against the other side).
+TEST_F(CanvasTest, LabelsOfEitherDirectionKeepTheirSide) {
+  const std::u16string texts[] = {
+      u"\u0645\u0631\u062D\u0628\u0627 \u0633\u0644\u0627\u0645", u"\u05E9\u05DC\u05D5\u05DD", u"\u202EAna Torres",
+      u"Ana \u0645\u0631\u062D\u0628\u0627", u"Ana Torres"};
+  for (float dpi : {96.0f, 144.0f})
+    for (Align align : {Align::Left, Align::Right})
+      for (const std::u16string& t : texts) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi, align " << int(align) << ", " << wideToUtf8(t));
+        const float k = dpi / 96;
+        frame(int32_t(300 * k), int32_t(40 * k), dpi);
+        canvas.text(t, {50, 0, 200, 40}, ".label", align);
+        int left = 1 << 20, right = -1;
+        for (int y = 0; y < pixels().height; ++y)
+          for (int x = 0; x < pixels().width; ++x)
+            if (at(x, y).a > 0) left = std::min(left, x), right = std::max(right, x);
+        ASSERT_GE(right, 0) << "nothing drawn";
+        if (align == Align::Left)
+          EXPECT_NEAR(left / k, 50, 3);
+        else
+          EXPECT_NEAR((right + 1) / k, 250, 3);
+      }
 }
 
 // Leftmost and rightmost columns with ink of the given kind in a band.

@@ -123,7 +123,7 @@ TEST_F(ChatViewTest, TheDumpsChatAtFullSize) {
   EXPECT_EQ(blockKey(s, "msg:4"), ".chat .message");
   EXPECT_EQ(idsWithPrefix(s, "link:"), std::vector<std::string>{"link:5:24"});
 
-  EXPECT_TRUE(s.textOf(u"Sur está escribiendo..."));
+  EXPECT_TRUE(s.textOf(u"\u200ESur está escribiendo..."));
 
   // The sidebar at its top: rooms 0 to 3 and the stream mark; the patio
   // starts at the list's bottom, so it and the own bedroom record nothing.
@@ -468,7 +468,7 @@ TEST_F(ChatViewTest, TheMemberList) {
   // The rows run past the window's bottom and keep their areas.
   EXPECT_GT(s.action("user:bot:1")->rect.y + 46, 500);
 
-  const DrawOp* playing = s.textOf(u"VALORANT · 9 min");
+  const DrawOp* playing = s.textOf(u"\u200EVALORANT · 9 min");
   ASSERT_TRUE(playing);
   EXPECT_EQ(playing->key, ".members .member .activity.playing");
   const DrawOp* music = s.textOf(u"Escuchando Soda Stereo - De música ligera");
@@ -532,7 +532,12 @@ TEST_F(ChatViewTest, TheTypingLineAndAnEmptyChannel) {
   m.house.users["u_oeste"].typingUntilMs = kSteady + 5000;
   m.house.users["u_oeste"].typingChannel = 2;
   m.house.users["u_norte"].typingUntilMs = kSteady + 5000; // the user's own mark
-  EXPECT_TRUE(shot(m).textOf(u"Este, Sur están escribiendo..."));
+  EXPECT_TRUE(shot(m).textOf(u"\u200EEste, Sur están escribiendo..."));
+  // A right-to-left first name leaves the sentence a left-to-right one.
+  m.house.users["u_este"].name = "\u05E9\u05DC\u05D5\u05DD";
+  const std::u16string hebrew = u"\u200E\u05E9\u05DC\u05D5\u05DD, Sur están escribiendo...";
+  EXPECT_TRUE(shot(m).textOf(hebrew));
+  EXPECT_FALSE(renderer->layout(hebrew, css::Style(), 600, 18, Align::Left, false, true).rightToLeft());
   m.editingId = 4;
   const Shot editing = shot(m);
   EXPECT_TRUE(editing.textOf(u"Editando un mensaje · Enter: guardar · Esc: cancelar"));

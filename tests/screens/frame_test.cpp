@@ -23,14 +23,6 @@ bool near(const RectF& a, const RectF& b, float tol) {
          std::fabs(a.h - b.h) <= tol;
 }
 
-// Text is shaped in device pixels with whole-pixel advances, so a box sized
-// to its labels may be a few DIPs wider or narrower at another density.
-bool sameLayout(const RectF& a, const RectF& b, float pixel) {
-  constexpr float kLabelRounding = 3;
-  return std::fabs(a.x - b.x) <= pixel && std::fabs(a.y - b.y) <= pixel &&
-         std::fabs(a.w - b.w) <= pixel + kLabelRounding && std::fabs(a.h - b.h) <= pixel;
-}
-
 // The pixel size a PNG file's header gives, or -1, -1.
 std::pair<int, int> pngSize(const fs::path& path) {
   const std::string bytes = readFile(path);

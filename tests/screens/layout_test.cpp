@@ -184,10 +184,26 @@ TEST(WidgetKeys, StateClassesThenThePointerState) {
 }
 
 TEST(TextFieldLayout, OnlyTheFocusedFieldScrollsItsCaretInside) {
-  EXPECT_FLOAT_EQ(inputScroll(500, 200, true), 330); // caret at 176 - 6 of the 176 DIPs shown
-  EXPECT_FLOAT_EQ(inputScroll(170, 200, true), 0);   // exactly 6 inside
-  EXPECT_FLOAT_EQ(inputScroll(171, 200, true), 1);
-  EXPECT_FLOAT_EQ(inputScroll(500, 200, false), 0);
+  // A field 200 wide shows 176 DIPs from x = 12.
+  struct Case {
+    float caret, width;
+    bool focused, rightToLeft;
+    float x;
+  } cases[] = {
+      {500, 500, true, false, -318},  // caret at 12 + 176 - 6
+      {170, 500, true, false, 12},    // exactly 6 inside
+      {171, 500, true, false, 11},
+      {500, 500, false, false, 12},   // unfocused: the start shows
+      {0, 80, true, true, 107},       // ends 1 inside the right edge
+      {80, 80, false, true, 107},
+      {500, 500, false, true, -313},  // unfocused: the start (right end) shows
+      {0, 500, true, true, 18},       // caret at the end: 6 inside the left edge
+      {20, 500, true, true, -2},
+      {490, 500, true, true, -313},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(inputTextX(c.caret, c.width, 200, c.focused, c.rightToLeft), c.x)
+        << c.caret << " " << c.width << " " << c.focused << " " << c.rightToLeft;
   // 530 ms shown, 530 ms hidden.
   const std::vector<std::pair<int64_t, bool>> blink = {
       {0, true}, {529, true}, {530, false}, {1059, false}, {1060, true}, {1000000, true}};

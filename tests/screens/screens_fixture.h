@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -32,6 +34,23 @@ inline RenderModel houseModel(int64_t unixNow = kMidday, int64_t steadyNow = kSt
   m.lightMode = 1; // day
   m.unread = {0, 2, 0, 0};
   return m;
+}
+
+// The box, in DIPs, of the device pixels inside region (DIPs) in which two
+// pictures drawn at dpi differ; w 0 when none do.
+inline RectF inkBetween(const Picture& a, const Picture& b, float dpi, const RectF& region) {
+  const float k = dpi / 96;
+  const int fx = std::max(0, int(region.x * k)), tx = std::min(a.width, int(std::ceil((region.x + region.w) * k)));
+  const int fy = std::max(0, int(region.y * k)), ty = std::min(a.height, int(std::ceil((region.y + region.h) * k)));
+  int x0 = tx, y0 = ty, x1 = -1, y1 = -1;
+  for (int y = fy; y < ty && b.height == a.height; ++y)
+    for (int x = fx; x < tx && b.width == a.width; ++x) {
+      const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 4;
+      if (std::equal(&a.bytes[i], &a.bytes[i + 4], &b.bytes[i])) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  if (x1 < 0) return {};
+  return {x0 / k, y0 / k, (x1 + 1 - x0) / k, (y1 + 1 - y0) / k};
 }
 
 class ScreenTest : public ::testing::Test {

@@ -45,6 +45,31 @@ TEST_F(SettingsTest, TabsAtBothColumnWidths) {
   }
 }
 
+// A right-to-left name, read from the profile or typed, shows in the name
+// field from its right edge, on the profile page and the wizard's first
+// step, focused or not.
+TEST_F(SettingsTest, ARightToLeftNameShowsInTheNameField) {
+  const std::u16string arabic = u"\u0645\u0631\u062D\u0628\u0627 \u0633\u0644\u0627\u0645";
+  clock.setMonotonic(600); // the caret hidden
+  for (bool wizardPage : {false, true})
+    for (int32_t focus : {int32_t(Field::None), int32_t(Field::ProfileName)}) {
+      SCOPED_TRACE(testing::Message() << (wizardPage ? "wizard" : "settings") << ", focus " << focus);
+      RenderModel m = wizardPage ? wizard(0) : settings(0);
+      m.focus = focus;
+      m.fields[Field::ProfileName].set(std::u16string(arabic.size(), u' '));
+      const Shot blank = shot(m);
+      m.fields[Field::ProfileName].set(arabic);
+      const Shot named = shot(m);
+      const HitArea* field = named.action(focusId(Field::ProfileName));
+      ASSERT_NE(field, nullptr);
+      const RectF& r = field->rect;
+      const RectF ink = inkBetween(named.pixels(), blank.pixels(), 96, r);
+      ASSERT_GT(ink.w, renderer->textWidth(arabic, ".modal .input") - 3) << "the name is not drawn";
+      EXPECT_GE(ink.x, r.x + 12);
+      EXPECT_NEAR(ink.x + ink.w, r.x + r.w - 13, 2.5f);
+    }
+}
+
 TEST_F(SettingsTest, APageOutOfRangeDrawsTheConnectionPage) {
   for (const int32_t page : {8, -1, 1000}) {
     SCOPED_TRACE(page);

@@ -6,6 +6,8 @@
 
 #include "tests/screens/screens_fixture.h"
 
+#include "model/text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -142,6 +144,73 @@ TEST_F(WidgetTest, TextFieldKeysPlaceholderAndScroll) {
   // The text is clipped to its area inside the padding.
   ASSERT_TRUE(first(DrawKind::Clip));
   expectRect(first(DrawKind::Clip)->rect, {32, 50, 176, 40});
+}
+
+// A user's own text, in any script, shows inside its field, focused or
+// not, at both densities: a right-to-left one from the right edge, the
+// caret at the text's start and a whole selection over all of it.
+TEST_F(WidgetTest, FieldsShowTextOfEitherDirectionInsideTheirBox) {
+  struct Case {
+    std::u16string text;
+    bool fromTheRight;
+  } cases[] = {
+      {u"\u0645\u0631\u062D\u0628\u0627 \u0633\u0644\u0627\u0645", true}, // Arabic
+      {u"\u05E9\u05DC\u05D5\u05DD", true},                                // Hebrew
+      {u"\u202EAna Torres", true},                                       // right-to-left override first
+      {u"Ana \u0645\u0631\u062D\u0628\u0627", false},                     // left-to-right first
+      {u"Ana Torres", false},
+      {u"", false}, // the placeholder
+  };
+  renderer->endFrame();
+  const RectF rect{20, 30, 240, 38};
+  const std::u16string placeholder = u"Tu nombre";
+  auto draw = [&](const std::u16string& text, float dpi, bool focused, std::u16string_view hint) {
+    model.focus = focused ? Field::ProfileName : Field::None;
+    TextField& f = model.fields[Field::ProfileName];
+    f.text = text;
+    f.caret = 0;
+    f.anchor = text.size();
+    CanvasTarget t = makeImageTarget(int32_t(300 * dpi / 96), int32_t(100 * dpi / 96), dpi);
+    restart();
+    renderer->beginFrame(t);
+    renderer->input(model, areas, ".modal", Field::ProfileName, rect, hint, false);
+    renderer->endFrame();
+    return targetPixels(t);
+  };
+  for (float dpi : {96.0f, 144.0f})
+    for (bool focused : {false, true})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi, focused " << focused << ", " << wideToUtf8(c.text));
+        clock.setMonotonic(600); // the caret hidden
+        const Picture bare = draw(u"", dpi, focused, u"");
+        const Picture drawn = draw(c.text, dpi, focused, placeholder);
+        const std::u16string& shown = c.text.empty() ? placeholder : c.text;
+        const float width = renderer->textWidth(shown, ".modal .input");
+        const RectF ink = inkBetween(drawn, bare, dpi, {0, 0, 300, 100});
+        // Inside the padding, and the whole text (less its side bearings).
+        ASSERT_GT(ink.w, 0) << "nothing drawn";
+        EXPECT_GE(ink.x, rect.x + 12 - 0.01f);
+        EXPECT_LE(ink.x + ink.w, rect.x + rect.w - 12 + 0.01f);
+        EXPECT_GE(ink.w, width - 3);
+        if (c.fromTheRight)
+          EXPECT_NEAR(ink.x + ink.w, rect.x + rect.w - 13, 2.5f);
+        else
+          EXPECT_NEAR(ink.x, rect.x + 12, 2.5f);
+        if (!focused || c.text.empty()) continue;
+        // The caret at the text's start, the selection over all of it.
+        clock.setMonotonic(0);
+        draw(c.text, dpi, true, placeholder);
+        const DrawOp* caret = first(DrawKind::Line);
+        ASSERT_TRUE(caret);
+        EXPECT_NEAR(caret->rect.x, c.fromTheRight ? ink.x + ink.w : ink.x, 2.5f);
+        float from = 1e9f, to = -1e9f;
+        for (const DrawOp* op : of(DrawKind::Box))
+          if (op->key.find(".selection") != std::string::npos)
+            from = std::min(from, op->rect.x), to = std::max(to, op->rect.x + op->rect.w);
+        EXPECT_NEAR(from, ink.x, 2.5f);
+        EXPECT_NEAR(to, ink.x + ink.w, 2.5f);
+      }
+  renderer->beginFrame(target);
 }
 
 TEST_F(WidgetTest, PasswordBulletsCarrySelectionAndCaret) {

@@ -5,8 +5,8 @@
 #include "platform/clock.h"
 #include "screens/renderer.h"
 #include "shell/qa_dump.h"
+#include "tests/screens/golden.h"
 #include "tests/shell/qa_dump_probes.h"
-#include "tests/support/image_compare.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -92,39 +92,12 @@ bool sameRect(const RectF& a, const RectF& b, float tolerance = 0.01f) {
          std::abs(a.w - b.w) <= tolerance && std::abs(a.h - b.h) <= tolerance;
 }
 
-// Text is shaped in device pixels with whole-pixel advances, so a box sized
-// to its labels may be a few DIPs wider or narrower at another density.
-bool sameLayout(const RectF& a, const RectF& b, float pixel) {
-  constexpr float kLabelRounding = 3;
-  return std::abs(a.x - b.x) <= pixel && std::abs(a.y - b.y) <= pixel &&
-         std::abs(a.w - b.w) <= pixel + kLabelRounding && std::abs(a.h - b.h) <= pixel;
-}
-
 std::string rectText(const RectF& r) {
   return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
          std::to_string(r.h) + "}";
 }
 
 bool inside(const RectF& r, float x, float y) { return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h; }
-
-fs::path goldenOf(const std::string& name) {
-  return fs::path(VL_SOURCE_DIR) / "tests" / "data" / "goldens" / name;
-}
-
-// A shot against a golden kept in the source tree, with the tolerance of
-// the other picture goldens; VL_UPDATE_GOLDENS rewrites the dump's own.
-void expectGolden(const fs::path& shotFile, const std::string& golden, bool ours) {
-  SCOPED_TRACE(golden);
-  if (ours && std::getenv("VL_UPDATE_GOLDENS")) {
-    fs::create_directories(goldenOf(golden).parent_path());
-    fs::copy_file(shotFile, goldenOf(golden), fs::copy_options::overwrite_existing);
-    return;
-  }
-  const Picture want = StyledCanvas::decode(goldenOf(golden), 4096);
-  ASSERT_GT(want.width, 0) << "no golden at " << goldenOf(golden) << "; run scripts/update-qa-goldens";
-  const ImageDiff d = compareImages(StyledCanvas::decode(shotFile, 4096), want, 48, 0.01);
-  EXPECT_TRUE(d.matches) << shotFile << ": " << d.describe();
-}
 
 // One dump into the build folder (left there for a look), probed shot by
 // shot through its models, hit areas and pictures.
@@ -253,16 +226,16 @@ TEST(QaDumpTest, ScreensPassTheirProbesAndGoldens) {
 
   {
     SCOPED_TRACE("goldens");
-    expectGolden(out / shotFileName(1), "qa_house.png", true);
-    expectGolden(out / shotFileName(43), "qa_theme_neon.png", true);
+    expectGolden(out / shotFileName(1), "qa_house", true);
+    expectGolden(out / shotFileName(43), "qa_theme_neon", true);
     // The screen tests keep goldens of these from the same fixture and
     // model.
     static constexpr struct {
       int shot;
       const char* golden;
-    } kShared[] = {{3, "screens_decorate_96.png"}, {5, "screens_chat.png"},
-                   {8, "screens_settings_0.png"},  {9, "screens_settings_1.png"},
-                   {19, "screens_start_3.png"},    {35, "screens_match_globazos.png"}};
+    } kShared[] = {{3, "screens_decorate_96"}, {5, "screens_chat"},
+                   {8, "screens_settings_0"},  {9, "screens_settings_1"},
+                   {19, "screens_start_3"},    {35, "screens_match_globazos"}};
     for (const auto& g : kShared) expectGolden(out / shotFileName(g.shot), g.golden, false);
   }
   if (std::getenv("VL_UPDATE_GOLDENS")) GTEST_SKIP() << "goldens written";
