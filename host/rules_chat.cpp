@@ -40,7 +40,7 @@ enum class Status { None, Available, Busy, Dnd, Away };
 } // namespace
 
 void WsServer::say(const std::string& userId, const std::string& channel, const std::string& text) {
-  const std::string line = truncateUtf8(trimAscii(text), 500);
+  const std::string line = truncateUtf8(trimAscii(text), kChatMaxBytes);
   if (!acceptedChannel(channel) || line.empty()) return;
   ChatMessage message;
   UserState copy;
