@@ -280,6 +280,9 @@ public:
   // Where the members go when this host hands over to another one.
   std::string handoffTo;
   std::atomic<int64_t> startedAtMs{0};
+  // Welcomed members whose connection went silent until the idle time-out
+  // (a link that went down, not a member who left).
+  std::atomic<uint64_t> membersFellSilent{0};
   uint16_t voicePort = 0;
   std::string statePath;
   std::string hostId;

@@ -210,6 +210,7 @@ public:
   std::atomic<bool> portBusy{false};
   std::string lastHost; // manager thread
   int64_t nextLookMs = 0; // manager thread: when a hosting PC looks for another host next
+  uint64_t silentSeen = 0; // manager thread: the server's silent members while others were here
   std::vector<std::string> foreignHosts; // manager thread: hosts whose key is not ours
   std::string handoffTo; // statusMutex: where the last host sent its members
   std::atomic<bool> handoffSeen{false}; // the host left cleanly: nobody was lost

@@ -49,9 +49,19 @@ void HostManager::managerLoop() {
       if (!wakeRequested && client.isConnected()) {
         lock.unlock();
         saveReplica(false);
-        if (alone) {
+        if (hosting) {
+          // The others went silent (this PC's link is down, most likely):
+          // it goes on hosting the house alone until they are back.
+          const uint64_t silent = server.membersFellSilent;
           std::lock_guard<std::mutex> state(stateMutex);
-          if (!hosting || othersInLocked(replica, config.userId)) alone = false;
+          if (othersInLocked(replica, config.userId)) {
+            silentSeen = silent;
+            alone = false;
+          } else if (silent != silentSeen) {
+            alone = true;
+          }
+        } else {
+          alone = false;
         }
         if (hosting && config.role == RoomRole::Lan && config.autoHost &&
             clock.monotonicMs() >= nextLookMs) {
@@ -127,6 +137,7 @@ void HostManager::managerLoop() {
     if (mayHost && running && hostHere()) {
       // A house with others in it, and nobody of it answered.
       alone = hadOthers;
+      silentSeen = server.membersFellSilent;
       nextLookMs = clock.monotonicMs() + kLookEveryMs;
       continue;
     }
