@@ -29,8 +29,9 @@ uint64_t bump(uint64_t v) { return v == std::numeric_limits<uint64_t>::max() ? v
 // the history); base's version of it wins. Two hosts number their lines
 // apart, so an added line whose id is taken gets a free one.
 std::vector<ChatMessage> mergeChat(std::vector<ChatMessage> base, const std::vector<ChatMessage>& other) {
-  auto key = [](const ChatMessage& m) { return std::tie(m.channel, m.ts, m.authorId); };
-  using Key = decltype(key(std::declval<const ChatMessage&>()));
+  // Copies, not references: base grows below.
+  using Key = std::tuple<std::string, int64_t, std::string>;
+  auto key = [](const ChatMessage& m) { return Key{m.channel, m.ts, m.authorId}; };
   std::set<Key> known;
   std::set<uint64_t> ids;
   uint64_t largest = 0;
