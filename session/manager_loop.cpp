@@ -20,6 +20,7 @@ constexpr int64_t kElectionStepMs = 280;
 constexpr int64_t kLookEveryMs = 3000;
 constexpr int kLookAnswerMs = 180;
 constexpr size_t kLookTargets = 16;
+constexpr size_t kForeignHostsKept = 64;
 
 bool othersInLocked(const HouseState& house, const std::string& self) {
   for (const auto& [id, u] : house.users)
@@ -40,6 +41,8 @@ bool HostManager::pauseUnlessStopped(int64_t ms) {
 }
 
 void HostManager::managerLoop() {
+  foreignHosts.clear();
+  nextLookMs = 0;
   while (running) {
     {
       std::unique_lock<std::mutex> lock(wakeMutex);
@@ -231,7 +234,7 @@ bool HostManager::lookForOtherHost() {
   {
     WsClient check;
     if (!check.connect(bestAddress, config.port, 500, houseKey())) {
-      if (check.wrongKey()) foreignHosts.push_back(best->hostId);
+      if (check.wrongKey() && foreignHosts.size() < kForeignHostsKept) foreignHosts.push_back(best->hostId);
       return false;
     }
     check.disconnect();

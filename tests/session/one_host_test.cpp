@@ -74,6 +74,8 @@ bool oneHouse(std::vector<Pc*> pcs) {
   }, kOneHostWithin);
 }
 
+// Started at the same moment both host (neither answers yet); a little later
+// the second may find the first at once. Either way one host remains.
 TEST(OneHost, PcsStartedTogetherEndWithOneHost) {
   if (!loopbackAddressesWork()) GTEST_SKIP() << "no loopback address besides 127.0.0.1";
   for (int apartMs : {0, 100, 200}) {
@@ -87,6 +89,27 @@ TEST(OneHost, PcsStartedTogetherEndWithOneHost) {
     std::this_thread::sleep_for(milliseconds(apartMs));
     b.start();
     ASSERT_TRUE(oneHouse({&a, &b}));
+  }
+}
+
+// A host of another house (another key) on the same LAN is no reason to
+// hand over: both keep their own house.
+TEST(OneHost, HostsOfOtherHousesStayApart) {
+  if (!loopbackAddressesWork()) GTEST_SKIP() << "no loopback address besides 127.0.0.1";
+  const uint16_t port = freeLoopbackPortRun(2);
+  Pc a(port, "127.0.0.2", "aaaa", "Ana");
+  Pc b(port, "127.0.0.3", "bbbb", "Beto");
+  b.cfg.houseKey = "K-otra-casa";
+  a.start();
+  b.start();
+  ASSERT_TRUE(waitFor([&] { return a.joined() && b.joined(); }, kOneHostWithin));
+  a.see(b);
+  b.see(a);
+  // Two rounds of looking, at least.
+  std::this_thread::sleep_for(milliseconds(7000));
+  for (Pc* p : {&a, &b}) {
+    EXPECT_TRUE(p->session.hosting && p->joined()) << p->cfg.userId;
+    EXPECT_EQ(p->members(), std::set<std::string>{p->cfg.userId});
   }
 }
 
