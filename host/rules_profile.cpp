@@ -58,6 +58,15 @@ std::vector<ChatMessage> mergeChat(std::vector<ChatMessage> base, const std::vec
   return base;
 }
 
+// Where both sides hold a piece, the later placing of it wins; the rest of
+// the furniture is base's.
+void keepLaterMoves(std::vector<HouseProp>& base, const std::vector<HouseProp>& other) {
+  for (HouseProp& p : base) {
+    auto it = std::find_if(other.begin(), other.end(), [&](const HouseProp& o) { return o.id == p.id; });
+    if (it != other.end() && it->movedAt > p.movedAt) p = *it;
+  }
+}
+
 // The same for fridge notes: a note is the same when its time, author and
 // text agree; ids that clash are repaired by the caller.
 std::vector<FridgeNote> mergeNotes(std::vector<FridgeNote> base, const std::vector<FridgeNote>& other) {
@@ -169,9 +178,16 @@ void WsServer::adoptHouse(const std::string& userId, const JsonValue& house) {
       // the lines and notes the house lacks.
       const size_t lines = state.chat.size();
       const size_t notes = state.fridgeNotes.size();
+      const std::vector<HouseProp> props = state.props;
       state.chat = mergeChat(std::move(state.chat), offer.chat);
       state.fridgeNotes = mergeNotes(std::move(state.fridgeNotes), offer.fridgeNotes);
-      if (state.chat.size() == lines && state.fridgeNotes.size() == notes) return;
+      keepLaterMoves(state.props, offer.props);
+      const bool moved = !std::equal(props.begin(), props.end(), state.props.begin(), state.props.end(),
+                                     [](const HouseProp& a, const HouseProp& b) {
+                                       return a.movedAt == b.movedAt;
+                                     });
+      if (state.chat.size() == lines && state.fridgeNotes.size() == notes && !moved) return;
+      if (moved) state.rebuildNav();
       trimChatLocked();
       clampToLiveLimits(state);
       nextNoteId = state.repairNoteIds();
@@ -184,6 +200,7 @@ void WsServer::adoptHouse(const std::string& userId, const JsonValue& house) {
       state.fridgeNotes = mergeNotes(std::move(offer.fridgeNotes), state.fridgeNotes);
       // An offer without posters keeps the house's own.
       if (house.has("posters")) state.posters = std::move(offer.posters);
+      keepLaterMoves(offer.props, state.props);
       state.props = std::move(offer.props);
       state.chat = mergeChat(std::move(offer.chat), state.chat);
       state.roomStyles = std::move(offer.roomStyles);

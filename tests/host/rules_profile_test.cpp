@@ -297,7 +297,8 @@ TEST_F(AdoptTest, AnOfferIsAdoptedWithItsOwnersCarriedOver) {
 
 // Two hosts of one house number their lines and notes apart. Whichever side
 // the rule keeps for the rest, the lines and notes of both stay, in time
-// order and with ids of their own; the furniture follows the newer side.
+// order and with ids of their own; a piece both hold stands where it was
+// placed last, the rest of the furniture follows the offer rule.
 TEST_F(AdoptTest, LinesAndNotesOfBothSidesAreKept) {
   auto chat = [](uint64_t id, int64_t ts, const char* author, const char* text) {
     ChatMessage m;
@@ -315,32 +316,38 @@ TEST_F(AdoptTest, LinesAndNotesOfBothSidesAreKept) {
     n.text = text;
     return n;
   };
-  auto sofa = [](float x) {
+  auto sofa = [](float x, int64_t movedAt) {
     HouseProp p;
     p.id = "p1";
     p.kind = "sofa";
     p.x = x;
     p.y = 780;
+    p.movedAt = movedAt;
     return p;
   };
+  // The house moved its sofa to 1000 at 500; the copy has it at 760.
   struct Case {
     const char* name;
     int64_t offeredAfterHouse;
+    int64_t copyMovedAt;
     float sofaX;
   };
-  for (const Case& c : {Case{"older copy", -1000, 1000}, Case{"newer copy", 1000, 760}}) {
+  for (const Case& c : {Case{"older copy, moved before", -1000, 400, 1000},
+                        Case{"older copy, moved later", -1000, 600, 760},
+                        Case{"newer copy, moved before", 1000, 400, 1000},
+                        Case{"newer copy, moved later", 1000, 600, 760}}) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(host.server.editHouse([&](HouseState& h) {
       h.chat = {chat(1, 100, "a", "antes"), chat(2, 300, "b", "aquí")};
       h.fridgeNotes = {note("n1", 50, "compartida"), note("n2", 250, "nota de aquí")};
-      h.props = {sofa(1000)};
+      h.props = {sofa(1000, 500)};
       return true;
     }));
     const int64_t houseSavedAt = host.house().savedAt;
     HouseState copy;
     copy.chat = {chat(1, 100, "a", "antes"), chat(2, 200, "a", "allá")};
     copy.fridgeNotes = {note("n1", 50, "compartida"), note("n2", 150, "nota de allá")};
-    copy.props = {sofa(760)};
+    copy.props = {sofa(760, c.copyMovedAt)};
     copy.savedAt = houseSavedAt + c.offeredAfterHouse;
     const size_t snapshots = b.count("SNAPSHOT");
     ASSERT_TRUE(offer(a, copy.savedJson()));

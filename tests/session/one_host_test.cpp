@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -53,6 +55,24 @@ struct Pc {
   HostConfig cfg;
   HostManager session;
 };
+
+// Puts a plant (or moves the piece id) to the first of a few spots of the
+// living room that the host takes, as the watcher sees it.
+std::optional<HouseProp> placeSomewhere(Pc& who, Pc& watcher, const std::string& id) {
+  std::set<std::string> before;
+  for (const HouseProp& p : watcher.session.getStateCopy().props) before.insert(p.id);
+  for (float x : {1000.0f, 760.0f, 1160.0f, 880.0f, 1060.0f}) {
+    std::optional<HouseProp> placed;
+    auto stands = [&] {
+      for (const HouseProp& p : watcher.session.getStateCopy().props)
+        if ((id.empty() ? !before.count(p.id) : p.id == id) && std::abs(p.x - x) < 40) placed = p;
+      return placed.has_value();
+    };
+    who.session.placeProp("planta", x, 780, false, id);
+    if (waitFor(stands, milliseconds(1500))) return placed;
+  }
+  return std::nullopt;
+}
 
 bool loopbackAddressesWork() {
   return net::listenTcp("127.0.0.3", 0).valid();
@@ -114,8 +134,9 @@ TEST(OneHost, HostsOfOtherHousesStayApart) {
 }
 
 // A PC cut off from the others hosts the house on its own; when it can reach
-// them again the host with more members stays, and the lines of both
-// sides are on every PC and in every house file, in time order.
+// them again the host with more members stays, the lines of both sides are
+// on every PC and in every house file, in time order, and a piece the main
+// house moved meanwhile stands where it put it.
 TEST(OneHost, SplitHousesMergeWhenTheyFindEachOther) {
   if (!loopbackAddressesWork()) GTEST_SKIP() << "no loopback address besides 127.0.0.1";
   struct Case {
@@ -133,10 +154,14 @@ TEST(OneHost, SplitHousesMergeWhenTheyFindEachOther) {
     a.start();
     ASSERT_TRUE(waitFor([&] { return a.joined() && a.session.hosting; }, kOneHostWithin));
     b.start();
+    std::string piece; // a plant both sides hold after the cut
     if (c.loneWasMember) {
       lone.see(a);
       lone.start();
       ASSERT_TRUE(oneHouse({&a, &b, &lone}));
+      const std::optional<HouseProp> plant = placeSomewhere(b, lone, "");
+      ASSERT_TRUE(plant);
+      piece = plant->id;
       // Cut off: it comes back reaching nobody and hosts its copy of the house.
       lone.session.stop();
       lone.see(lone);
@@ -144,6 +169,13 @@ TEST(OneHost, SplitHousesMergeWhenTheyFindEachOther) {
     lone.start();
     ASSERT_TRUE(waitFor([&] { return lone.joined() && lone.session.hosting; }, kOneHostWithin));
     ASSERT_TRUE(oneHouse({&a, &b}));
+    // The main house moves the piece both sides hold.
+    float movedTo = -1;
+    if (c.loneWasMember) {
+      const std::optional<HouseProp> moved = placeSomewhere(b, a, piece);
+      ASSERT_TRUE(moved);
+      movedTo = moved->x;
+    }
 
     b.session.sendChat("general", "en la casa grande");
     ASSERT_TRUE(waitFor([&] { return a.lines().size() == 1; }, kOneHostWithin));
@@ -157,6 +189,14 @@ TEST(OneHost, SplitHousesMergeWhenTheyFindEachOther) {
     const std::vector<std::string> both{"en la casa grande", "solo en mi PC"};
     for (Pc* p : {&a, &b, &lone})
       EXPECT_TRUE(waitFor([&] { return p->lines() == both; }, kOneHostWithin)) << p->cfg.userId;
+
+    if (c.loneWasMember)
+      for (Pc* p : {&a, &b, &lone}) {
+        const std::vector<HouseProp> props = p->session.getStateCopy().props;
+        auto it = std::find_if(props.begin(), props.end(), [&](const HouseProp& h) { return h.id == piece; });
+        ASSERT_NE(it, props.end()) << p->cfg.userId;
+        EXPECT_LT(std::abs(it->x - movedTo), 40) << p->cfg.userId;
+      }
 
     for (Pc* p : {&lone, &b, &a}) p->session.stop();
     for (Pc* p : {&a, &b, &lone}) {
