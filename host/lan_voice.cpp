@@ -5,6 +5,7 @@
 #include "host/ws_server.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -29,6 +30,44 @@ uint32_t le32(const uint8_t* p) {
 
 } // namespace
 
+bool WsServer::Standing::outranks(const Standing& other) const {
+  if (members != other.members) return members > other.members;
+  if (startedAtMs != other.startedAtMs) return startedAtMs < other.startedAtMs;
+  return hostId < other.hostId;
+}
+
+std::string WsServer::Standing::reply(uint16_t tcpPort) const {
+  return "VL_HOST:" + std::to_string(tcpPort) + " " + std::to_string(members) + " " +
+         std::to_string(startedAtMs) + " " + hostId;
+}
+
+std::optional<WsServer::Standing> WsServer::Standing::parse(std::string_view d) {
+  constexpr std::string_view kPrefix = "VL_HOST:";
+  if (!d.starts_with(kPrefix)) return std::nullopt;
+  d.remove_prefix(kPrefix.size());
+  // Three runs of digits, each ended by one space, then the id.
+  uint64_t numbers[3] = {};
+  for (uint64_t& n : numbers) {
+    size_t i = 0;
+    while (i < d.size() && i < 19 && d[i] >= '0' && d[i] <= '9') n = n * 10 + static_cast<uint64_t>(d[i++] - '0');
+    if (i == 0 || i >= d.size() || d[i] != ' ') return std::nullopt;
+    d.remove_prefix(i + 1);
+  }
+  if (d.empty() || numbers[1] > 0xFFFFFFFFu || numbers[2] > static_cast<uint64_t>(INT64_MAX))
+    return std::nullopt;
+  return Standing{static_cast<uint32_t>(numbers[1]), static_cast<int64_t>(numbers[2]), std::string(d)};
+}
+
+WsServer::Standing WsServer::standing() {
+  Standing s;
+  s.startedAtMs = startedAtMs;
+  s.hostId = hostId;
+  std::lock_guard<std::mutex> lock(clientsMutex);
+  for (const auto& [session, conn] : clients)
+    if (conn->open && conn->welcomed) ++s.members;
+  return s;
+}
+
 void WsServer::udpDiscoveryLoop() {
   const std::string reply = "VL_HOST:" + std::to_string(port);
   while (running) {
@@ -40,6 +79,13 @@ void WsServer::udpDiscoveryLoop() {
     if (!r.ok() || r.bytes == 0) continue;
     if (r.bytes < kDiscover.size() || std::memcmp(buf.data(), kDiscover.data(), kDiscover.size()) != 0)
       continue;
+    // Only the house's own request learns the standing; any other gets the
+    // plain answer, as it always has.
+    if (std::string_view(reinterpret_cast<const char*>(buf.data()), r.bytes) == kStandingRequest) {
+      const std::string full = standing().reply(port);
+      (void)discoverySocket.sendTo(full.data(), full.size(), from);
+      continue;
+    }
     (void)discoverySocket.sendTo(reply.data(), reply.size(), from);
   }
 }

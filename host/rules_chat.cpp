@@ -40,7 +40,7 @@ enum class Status { None, Available, Busy, Dnd, Away };
 } // namespace
 
 void WsServer::say(const std::string& userId, const std::string& channel, const std::string& text) {
-  const std::string line = truncateUtf8(trimAscii(text), 500);
+  const std::string line = truncateUtf8(trimAscii(text), kChatMaxBytes);
   if (!acceptedChannel(channel) || line.empty()) return;
   ChatMessage message;
   UserState copy;
@@ -56,6 +56,13 @@ void WsServer::say(const std::string& userId, const std::string& channel, const 
     message.author = it->second.name;
     message.text = line;
     message.ts = clock.unixMs();
+    // The history keys a line by channel, time and author: a burst that
+    // arrives in one read (or a clock that stepped back) must not share a time.
+    for (auto last = state.chat.rbegin(); last != state.chat.rend(); ++last) {
+      if (last->channel != channel) continue;
+      if (message.ts <= last->ts) message.ts = last->ts + 1;
+      break;
+    }
     message.edited = false;
     state.addChat(message);
     if (general) {

@@ -67,6 +67,7 @@ void WsServer::placePropInternal(const std::string& userId, const std::string& k
       moved->x = at.x;
       moved->y = at.y;
       moved->flip = flip;
+      moved->movedAt = clock.unixMs();
       copy = *moved;
     } else {
       if (state.props.size() >= kMaxProps) return;
@@ -78,6 +79,7 @@ void WsServer::placePropInternal(const std::string& userId, const std::string& k
       copy.owner = member->second.name;
       copy.counter = def->switchable ? 1 : 0;
       copy.flip = flip;
+      copy.movedAt = clock.unixMs();
       state.props.push_back(copy);
     }
     state.rebuildNav();

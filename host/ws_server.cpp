@@ -316,12 +316,13 @@ bool WsServer::start(uint16_t tcpPort, uint16_t discovery, const HouseState* ini
   }
 
   // The largest backlog; the kernel trims it to its own limit.
-  listenSocket = net::listenTcp("0.0.0.0", port, kListenBacklog);
+  listenSocket = net::listenTcp(bindAddress, port, kListenBacklog);
   if (!listenSocket.valid()) return false;
   if (auto bound = listenSocket.localEndpoint()) port = bound->port;
 
-  if (discoveryPort != 0) discoverySocket = net::openUdp("0.0.0.0", discoveryPort, true);
-  if (voicePort != 0) voiceSocket = net::openUdp("0.0.0.0", voicePort, true);
+  if (discoveryPort != 0) discoverySocket = net::openUdp(bindAddress, discoveryPort, true);
+  if (voicePort != 0) voiceSocket = net::openUdp(bindAddress, voicePort, true);
+  startedAtMs = clock.unixMs();
 
   {
     std::lock_guard<std::mutex> lock(stateMutex);
@@ -357,7 +358,16 @@ void WsServer::stop() {
     std::lock_guard<std::mutex> lock(voiceMutex);
     voiceEndpoints.clear();
   }
-  if (wasRunning) broadcastText(typeOnly("HOST_HANDOFF"), 0);
+  if (wasRunning) {
+    std::string handoff = typeOnly("HOST_HANDOFF");
+    if (!handoffTo.empty()) {
+      JsonValue named;
+      named["type"] = "HOST_HANDOFF";
+      named["to"] = handoffTo;
+      handoff = named.dump();
+    }
+    broadcastText(handoff, 0);
+  }
 
   std::map<uint32_t, ConnPtr> all;
   {

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -59,6 +60,8 @@ public:
   static constexpr int64_t kReadyWithinMs = 6000;
   static constexpr size_t kMinBinaryBody = 11;
   static constexpr size_t kMaxBinaryBody = 1024000;
+  // A chat line is stored trimmed and cut to this many bytes.
+  static constexpr size_t kChatMaxBytes = 500;
 
   // One item of a connection's queue: a message to seal (kind 1 JSON text,
   // 2 binary) or, with kind 0, a frame that goes out as it is (the key
@@ -155,6 +158,21 @@ public:
     std::function<void(HouseState&, const HouseBot&)> spawnBotLocked;
   };
 
+  // What a host tells about itself to the request kStandingRequest, so two
+  // hosts of one house that find each other agree on which of them stays.
+  struct Standing {
+    uint32_t members = 0;   // welcomed connections, its own included
+    int64_t startedAtMs = 0; // Unix ms
+    std::string hostId;
+    // The one that stays: more members, then the older start, then the lower id.
+    bool outranks(const Standing& other) const;
+    // "VL_HOST:" port, members, start and id, separated by spaces.
+    std::string reply(uint16_t port) const;
+    // Null for a plain reply or anything else.
+    static std::optional<Standing> parse(std::string_view datagram);
+  };
+  static constexpr std::string_view kStandingRequest = "VL_DISCOVER:2";
+
   WsServer();
   explicit WsServer(Clock clock);
   ~WsServer();
@@ -168,8 +186,10 @@ public:
              const std::string& savePath, uint16_t voice, const std::string& host,
              const std::string& key);
   // Idempotent: stops the threads, says "HOST_HANDOFF" to every welcomed
-  // member when it was running, closes every connection.
+  // member when it was running (with "to": handoffTo when that is set),
+  // closes every connection.
   void stop();
+  Standing standing();
 
   // The caller holds stateMutex and has raised state.stateVersion: stamps
   // savedAt and marks the house for the save writer.
@@ -263,6 +283,14 @@ public:
   // before start). `port` holds the bound port once started.
   uint16_t port = 7744;
   uint16_t discoveryPort = 7745;
+  // Where the sockets listen; one address lets several hosts share a machine.
+  std::string bindAddress = "0.0.0.0";
+  // Where the members go when this host hands over to another one.
+  std::string handoffTo;
+  std::atomic<int64_t> startedAtMs{0};
+  // Welcomed members whose connection went silent until the idle time-out
+  // (a link that went down, not a member who left).
+  std::atomic<uint64_t> membersFellSilent{0};
   uint16_t voicePort = 0;
   std::string statePath;
   std::string hostId;

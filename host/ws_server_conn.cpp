@@ -412,7 +412,10 @@ void WsServer::serveClient(const ConnPtr& conn) {
   // written; until then nothing more is handled.
   while (conn->open) {
     const int64_t now = clock.monotonicMs();
-    if (now - lastBytesAt > idleTimeoutMs) break;
+    if (now - lastBytesAt > idleTimeoutMs) {
+      if (conn->welcomed) ++membersFellSilent;
+      break;
+    }
     if (!conn->channel.ready && now - upgradedAt > kReadyWithinMs) break;
     if (!sock.valid()) break;
     uint8_t piece[4096];

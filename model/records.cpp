@@ -39,6 +39,7 @@ JsonValue HouseProp::toJson() const {
   o["owner"] = owner;
   o["counter"] = counter;
   if (flip) o["flip"] = true;
+  if (movedAt != 0) o["movedAt"] = static_cast<double>(movedAt);
   return o;
 }
 
@@ -51,6 +52,7 @@ HouseProp HouseProp::fromJson(const JsonValue& v) {
   p.owner = readString(v, "owner", "Casa");
   p.counter = readInt32(v, "counter", 0);
   p.flip = readBool(v, "flip", false);
+  p.movedAt = readInt64(v, "movedAt", 0);
   return p;
 }
 

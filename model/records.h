@@ -34,6 +34,9 @@ struct HouseProp {
   std::string owner;
   int32_t counter = 0; // a switchable kind is on while odd
   bool flip = false;
+  // When the host last placed it (Unix ms; 0: not known). Two copies of the
+  // house that were apart keep the later place of a piece.
+  int64_t movedAt = 0;
 
   JsonValue toJson() const;
   static HouseProp fromJson(const JsonValue& v);

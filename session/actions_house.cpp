@@ -5,6 +5,7 @@
 
 #include "model/text.h"
 
+#include <algorithm>
 #include <map>
 
 namespace vl {
@@ -24,6 +25,13 @@ const std::map<std::string, RoomId, std::less<>>& kWalkCommands() {
 JsonValue message(std::string_view type) {
   JsonValue msg;
   msg["type"] = type;
+  return msg;
+}
+
+JsonValue chatSend(const std::string& channel, const std::string& text) {
+  JsonValue msg = message("CHAT_SEND");
+  msg["channel"] = channel;
+  msg["text"] = text;
   return msg;
 }
 
@@ -192,10 +200,57 @@ void HostManager::removeFridgeNote(const std::string& noteId) {
 }
 
 void HostManager::sendChat(const std::string& channel, const std::string& text) {
-  JsonValue msg = message("CHAT_SEND");
-  msg["channel"] = channel;
-  msg["text"] = text;
-  sendJson(msg);
+  const std::string wire = chatSend(channel, text).dump();
+  // The link is read before the send: a send that raced a new connection
+  // counts as the old link's and goes out once more after the welcome.
+  const uint64_t link = linkGeneration.load();
+  std::lock_guard<std::mutex> lock(stateMutex);
+  PendingChat line{channel, text, truncateUtf8(trimAscii(text), WsServer::kChatMaxBytes), clock.monotonicMs(), 0};
+  if (client.send(kKindText, wire.data(), wire.size())) line.sentOn = link;
+  pendingChats.push_back(std::move(line));
+}
+
+void HostManager::settleOwnChatLocked(const ChatMessage& line) {
+  if (line.authorId != config.userId) return;
+  lastOwnChatTs = std::max(lastOwnChatTs, line.ts);
+  auto it = std::find_if(pendingChats.begin(), pendingChats.end(), [&line](const PendingChat& p) {
+    return p.channel == line.channel && p.expected == line.text;
+  });
+  if (it != pendingChats.end()) pendingChats.erase(it);
+}
+
+void HostManager::resendPendingChats(const JsonValue& snapshot) {
+  std::vector<std::string> out;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    // Own lines newer than the last echo seen reached a host whose echo was
+    // lost; the first welcome has nothing to compare with.
+    const int64_t seen = lastOwnChatTs;
+    for (const JsonValue& v : snapshot.get("chat").asArray()) {
+      const ChatMessage line = ChatMessage::fromJson(v);
+      if (seen != 0 && line.ts > seen) settleOwnChatLocked(line);
+      else if (line.authorId == config.userId) lastOwnChatTs = std::max(lastOwnChatTs, line.ts);
+    }
+    const uint64_t link = linkGeneration.load();
+    for (PendingChat& p : pendingChats) {
+      if (p.sentOn == link) continue;
+      p.sentOn = link;
+      out.push_back(chatSend(p.channel, p.text).dump());
+    }
+  }
+  for (const std::string& wire : out) (void)client.send(kKindText, wire.data(), wire.size());
+}
+
+std::vector<std::string> HostManager::takeUnsentChats() {
+  std::vector<std::string> out;
+  const int64_t now = clock.monotonicMs();
+  std::lock_guard<std::mutex> lock(stateMutex);
+  std::erase_if(pendingChats, [&](const PendingChat& p) {
+    if (now - p.typedMs < kChatGiveBackMs) return false;
+    out.push_back(p.text);
+    return true;
+  });
+  return out;
 }
 
 void HostManager::placeProp(const std::string& kind, float x, float y, bool flip,

@@ -157,6 +157,12 @@ std::vector<std::string> HostManager::discoverCandidates() {
   auto add = [&out](const std::string& a) {
     if (!a.empty() && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
   };
+  {
+    // A host that handed over named its successor: that one first.
+    std::lock_guard<std::mutex> lock(statusMutex);
+    add(handoffTo);
+    handoffTo.clear();
+  }
   add(lastHost);
   const bool guest = config.role == RoomRole::Guest;
   if (!guest) {
@@ -183,7 +189,7 @@ std::vector<std::string> HostManager::discoverCandidates() {
         add(net::ipv4ToText(from.ip));
     }
   }
-  if (!guest) add("127.0.0.1");
+  if (!guest) add(selfAddress());
   return out;
 }
 

@@ -64,6 +64,10 @@ struct HostConfig {
   std::string houseKey;
   RoomRole role = RoomRole::Lan;
   bool internet = false;
+  // The one address this PC's server listens on and is reached at; empty:
+  // every address, and 127.0.0.1 for itself (several PCs on one machine in
+  // the tests each take an address of their own).
+  std::string ownAddress;
 
   // The UDP voice port in use; 0 when there is none.
   uint16_t effectiveVoicePort() const;
@@ -99,6 +103,11 @@ public:
   // Manager thread.
   void managerLoop();
   bool tryConnectAsClient(const std::string& address);
+  // While this PC hosts in the electing role: asks the LAN and the known
+  // addresses for another host of the house, and hands over to one that
+  // outranks this one. True when this PC is a member of that host now.
+  bool lookForOtherHost();
+  std::string selfAddress() const;
 
   // UDP voice.
   void startUdpVoice(const std::string& address, uint16_t port);
@@ -134,7 +143,12 @@ public:
   void setLook(const std::string& look);
   void sendGame(const std::string& game, int64_t since);
   void removeFridgeNote(const std::string& noteId);
+  // A chat line stays pending until the host's echo settles it: one lost on
+  // the way (no connection, or a host that went away first) goes out again
+  // after the next welcome, and one still unsettled after kChatGiveBackMs
+  // comes back through takeUnsentChats for the composer.
   void sendChat(const std::string& channel, const std::string& text);
+  std::vector<std::string> takeUnsentChats();
   void placeProp(const std::string& kind, float x, float y, bool flip, const std::string& propId);
   void sendNudge(const std::string& targetId, const std::string& kind);
 
@@ -174,6 +188,8 @@ public:
   std::atomic<bool> running{false};
   std::atomic<bool> hosting{false};
   std::atomic<bool> connected{false};
+  // This PC lost the others of its house and hosts it on its own meanwhile.
+  std::atomic<bool> alone{false};
   std::atomic<uint32_t> sessionId{0};
   // This connection got its "WELCOME"; the member was told of a connection
   // the host closed before one.
@@ -199,6 +215,14 @@ public:
   PortMapper portMapper;
   std::atomic<bool> portBusy{false};
   std::string lastHost; // manager thread
+  int64_t nextLookMs = 0; // manager thread: when a hosting PC looks for another host next
+  uint64_t silentSeen = 0; // manager thread: the server's silent members while others were here
+  std::vector<std::string> foreignHosts; // manager thread: hosts whose key is not ours
+  std::string handoffTo; // statusMutex: where the last host sent its members
+  std::atomic<bool> handoffSeen{false}; // the host left cleanly: nobody was lost
+  // The next house offer goes out whatever its time: it carries what this PC
+  // kept while it hosted on its own, for the host to merge.
+  std::atomic<bool> offerToMerge{false};
   std::string historyPath;
   std::atomic<bool> authFailed{false};
   float lastSentX = -1;
@@ -241,6 +265,19 @@ public:
   int64_t currentMatchMs = 0; // matchesMutex
   int64_t previousMatchMs = 0; // matchesMutex
 
+  struct PendingChat {
+    std::string channel;
+    std::string text;     // as typed
+    std::string expected; // as the host stores it
+    int64_t typedMs = 0;  // monotonic
+    uint64_t sentOn = 0;  // the link it went out on; 0: not sent
+  };
+  static constexpr int64_t kChatGiveBackMs = 5000;
+  std::vector<PendingChat> pendingChats; // stateMutex
+  int64_t lastOwnChatTs = 0;             // stateMutex: host time of the newest own line seen
+  // Counts connection attempts, so a line is sent at most once per link.
+  std::atomic<uint64_t> linkGeneration{0};
+
   // What a stored shared file was last found to be: its bytes hash to its id
   // and pass the store's checks. Keyed by id; stateMutex.
   struct FileVerdict {
@@ -261,6 +298,9 @@ private:
   // True when the stored file of id is sound; a file that is not gets removed.
   bool storedFileGood(const std::string& id);
   void handleWelcomeOrSnapshot(const std::string& type, const JsonValue& msg);
+  void resendPendingChats(const JsonValue& snapshot);
+  // Under stateMutex: an own line of the host settles the pending one it echoes.
+  void settleOwnChatLocked(const ChatMessage& line);
 };
 
 } // namespace vl

@@ -43,6 +43,7 @@ void HostManager::handleWelcomeOrSnapshot(const std::string& type, const JsonVal
   }
   if (welcome) {
     offerMyCopy(readInt64(snapshot, "savedAt", 0));
+    resendPendingChats(snapshot);
     std::string title;
     {
       std::lock_guard<std::mutex> lock(streamMutex);
@@ -197,6 +198,7 @@ void HostManager::onWsText(const std::string& text) {
     {
       std::lock_guard<std::mutex> lock(stateMutex);
       replica.addChat(message);
+      settleOwnChatLocked(message);
       auto it = replica.users.find(message.authorId);
       if (it != replica.users.end()) it->second.typingUntilMs = 0;
     }
@@ -291,6 +293,11 @@ void HostManager::onWsText(const std::string& text) {
   }
 
   if (type == "HOST_HANDOFF") {
+    {
+      std::lock_guard<std::mutex> lock(statusMutex);
+      handoffTo = readString(msg, "to");
+    }
+    handoffSeen = true;
     connected.exchange(false);
     requestWake();
     return;

@@ -46,9 +46,10 @@ void HostManager::saveReplica(bool force) {
 
 void HostManager::offerMyCopy(int64_t hostSavedAt) {
   changeStampMs = hostSavedAt;
+  const bool merge = offerToMerge.exchange(false);
   if (!hosting && savedFile.isObject()) {
     const int64_t mine = readInt64(savedFile, "savedAt", 0);
-    if (hostSavedAt < mine) {
+    if (hostSavedAt < mine || merge) {
       JsonValue offer;
       offer["type"] = "HOUSE_OFFER";
       offer["house"] = savedFile;

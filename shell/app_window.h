@@ -194,6 +194,8 @@ public:
   void openSearch();
   void submit(int32_t field);
   void sendChatDraft(const std::string& text);
+  // Lines the host never took go back to the composer, with a toast.
+  void giveBackUnsent(const std::vector<std::string>& lines);
   void editLastMessage();
   void runMessageAction(const std::string& verb, uint64_t id);
   void onChatMessage(const ChatMessage& message);
@@ -304,6 +306,7 @@ public:
   UiHitAreas hits;
   std::vector<std::string> localAddresses;
   bool presenceSentOnConnect = false;
+  int64_t aloneToastMs = 0; // when the toast that this PC is alone last showed; 0: not alone
   bool pinned = false;
   bool hiddenInTray = false;
   int frameIntervalMs = 33;

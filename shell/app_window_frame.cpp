@@ -18,6 +18,7 @@ constexpr float kWalkSpeed = 150.0f; // world units per second
 constexpr float kDiagonal = 0.7071f;
 constexpr int64_t kNudgeShowMs = 1800;
 constexpr int64_t kIdleAfterMs = 1500;
+constexpr int64_t kAloneToastEveryMs = 30000;
 
 } // namespace
 
@@ -97,6 +98,15 @@ void AppWindow::onAnimTick() {
              static_cast<uint64_t>(kNudgeShowMs);
     });
     nudgesShown = !nudges.empty();
+  }
+
+  if (std::vector<std::string> unsent = session.takeUnsentChats(); !unsent.empty())
+    giveBackUnsent(unsent);
+  if (!session.alone) {
+    aloneToastMs = 0;
+  } else if (aloneToastMs == 0 || now - aloneToastMs >= kAloneToastEveryMs) {
+    aloneToastMs = now;
+    setToast("Perdí a los demás: sigo con la casa en esta PC");
   }
 
   if (session.connected) {

@@ -191,6 +191,17 @@ void AppWindow::sendChatDraft(const std::string& t) {
   }
 }
 
+void AppWindow::giveBackUnsent(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
+  // Whatever is being typed now stays, after the lines given back.
+  const std::string typing = trimmed(fields[Field::Chat]);
+  if (!typing.empty()) text += " " + typing;
+  fields[Field::Chat].set(utf8ToWide(text));
+  setToast(lines.size() == 1 ? "Tu mensaje no se envió: volvió al cuadro de texto"
+                             : "Tus mensajes no se enviaron: volvieron al cuadro de texto");
+}
+
 void AppWindow::editLastMessage() {
   const std::string ch = channelName(channel);
   std::optional<uint64_t> id;

@@ -1,5 +1,6 @@
 #include "tests/host/rules_fixture.h"
 
+#include "model/database.h"
 #include "model/text.h"
 
 #include <algorithm>
@@ -144,6 +145,32 @@ TEST_F(ChatTest, TextsAreCutAndChannelsChecked) {
   }
   EXPECT_EQ(memes, 200u);
   EXPECT_EQ(search, 1u);
+}
+
+// A burst read at one instant, or a clock that stepped back, still gives each
+// line of a channel its own time, so the history (keyed by channel, time and
+// author) keeps every line.
+TEST_F(ChatTest, LinesOfAChannelNeverShareATime) {
+  const int64_t now = host.manual.unixMs();
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(a.send(chatSend("general", "linea " + std::to_string(i))));
+  ASSERT_TRUE(a.send(chatSend("memes", "otro canal")));
+  settle();
+  host.manual.setUnix(now - 5000);
+  ASSERT_TRUE(a.send(chatSend("general", "reloj atrasado")));
+  settle();
+
+  std::vector<ChatMessage> lines;
+  for (const JsonValue& m : b.ofType("CHAT_MSG")) lines.push_back(ChatMessage::fromJson(m.get("message")));
+  ASSERT_EQ(lines.size(), 18u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(lines[static_cast<size_t>(i)].ts, now + i) << i;
+  EXPECT_EQ(lines[16].ts, now); // another channel keeps the plain time
+  EXPECT_EQ(lines[17].ts, now + 16);
+
+  Database db;
+  db.open((host.dir / "house.db").string());
+  if (!db.isOpen()) GTEST_SKIP() << "libsqlite3.so.0 is not installed";
+  db.saveMessages(host.house().chat);
+  EXPECT_EQ(db.search("linea", 100).size(), 16u);
 }
 
 TEST_F(ChatTest, StatusAndPresenceCommands) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,89 @@ TEST_F(AdoptTest, AnOfferIsAdoptedWithItsOwnersCarriedOver) {
   EXPECT_EQ(file.get("stateVersion").numberOr(0), static_cast<double>(version + 1));
   EXPECT_EQ(b.last("SNAPSHOT").get("snapshot").get("stateVersion").numberOr(0),
             static_cast<double>(version + 1));
+}
+
+// Two hosts of one house number their lines and notes apart. Whichever side
+// the rule keeps for the rest, the lines and notes of both stay, in time
+// order and with ids of their own; a piece both hold stands where it was
+// placed last, the rest of the furniture follows the offer rule.
+TEST_F(AdoptTest, LinesAndNotesOfBothSidesAreKept) {
+  auto chat = [](uint64_t id, int64_t ts, const char* author, const char* text) {
+    ChatMessage m;
+    m.id = id;
+    m.channel = "general";
+    m.authorId = author;
+    m.text = text;
+    m.ts = ts;
+    return m;
+  };
+  auto note = [](const char* id, int64_t ms, const char* text) {
+    FridgeNote n;
+    n.id = id;
+    n.timestampMs = ms;
+    n.text = text;
+    return n;
+  };
+  auto sofa = [](float x, int64_t movedAt) {
+    HouseProp p;
+    p.id = "p1";
+    p.kind = "sofa";
+    p.x = x;
+    p.y = 780;
+    p.movedAt = movedAt;
+    return p;
+  };
+  // The house moved its sofa to 1000 at 500; the copy has it at 760.
+  struct Case {
+    const char* name;
+    int64_t offeredAfterHouse;
+    int64_t copyMovedAt;
+    float sofaX;
+  };
+  for (const Case& c : {Case{"older copy, moved before", -1000, 400, 1000},
+                        Case{"older copy, moved later", -1000, 600, 760},
+                        Case{"newer copy, moved before", 1000, 400, 1000},
+                        Case{"newer copy, moved later", 1000, 600, 760}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(host.server.editHouse([&](HouseState& h) {
+      h.chat = {chat(1, 100, "a", "antes"), chat(2, 300, "b", "aquí")};
+      h.fridgeNotes = {note("n1", 50, "compartida"), note("n2", 250, "nota de aquí")};
+      h.props = {sofa(1000, 500)};
+      return true;
+    }));
+    const int64_t houseSavedAt = host.house().savedAt;
+    HouseState copy;
+    copy.chat = {chat(1, 100, "a", "antes"), chat(2, 200, "a", "allá")};
+    copy.fridgeNotes = {note("n1", 50, "compartida"), note("n2", 150, "nota de allá")};
+    copy.props = {sofa(760, c.copyMovedAt)};
+    copy.savedAt = houseSavedAt + c.offeredAfterHouse;
+    const size_t snapshots = b.count("SNAPSHOT");
+    ASSERT_TRUE(offer(a, copy.savedJson()));
+    ASSERT_TRUE(b.waitType("SNAPSHOT", snapshots + 1));
+
+    const HouseState s = host.house();
+    std::vector<std::string> lines;
+    std::set<uint64_t> ids;
+    for (const ChatMessage& m : s.chat) {
+      lines.push_back(m.text);
+      ids.insert(m.id);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"antes", "allá", "aquí"}));
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_GT(host.server.nextChatId, *ids.rbegin());
+    std::vector<std::string> notes;
+    std::set<std::string> noteIds;
+    for (const FridgeNote& n : s.fridgeNotes) {
+      notes.push_back(n.text);
+      noteIds.insert(n.id);
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"compartida", "nota de allá", "nota de aquí"}));
+    EXPECT_EQ(noteIds.size(), 3u);
+    ASSERT_EQ(s.props.size(), 1u);
+    EXPECT_EQ(s.props[0].x, c.sofaX);
+    EXPECT_EQ(host.savedFile().get("chat").asArray().size(), 3u);
+    EXPECT_EQ(b.last("SNAPSHOT").get("snapshot").get("chat").asArray().size(), 3u);
+  }
 }
 
 TEST_F(AdoptTest, AnOfferOverTheLimitsIsAdoptedClamped) {

@@ -309,6 +309,74 @@ TEST_F(OutgoingTest, ScreenShareAnnouncedAndResentOnWelcome) {
   EXPECT_TRUE(manager.streamViewers.empty());
 }
 
+// A chat line stays with the user until the host's echo settles it: a line
+// the host never echoed goes once to the next host, unless that host already
+// has it; a line typed with no connection goes when it is back; one that
+// finds no host within the wait comes back for the composer.
+TEST_F(OutgoingTest, ChatLinesSettledByTheEchoResentOnceOrGivenBack) {
+  startSession(config());
+  int64_t ts = clock.unixMs();
+  auto line = [&](const std::string& text) {
+    ChatMessage m;
+    m.id = static_cast<uint64_t>(++ts);
+    m.channel = "general";
+    m.authorId = "me";
+    m.text = text;
+    m.ts = ts;
+    return m;
+  };
+  auto echo = [&](const ChatMessage& m) {
+    JsonValue msg;
+    msg["type"] = "CHAT_MSG";
+    msg["message"] = m.toJson();
+    ASSERT_TRUE(host.sendToLast(msg));
+  };
+  auto pending = [&] {
+    std::lock_guard<std::mutex> lock(manager.stateMutex);
+    return manager.pendingChats.size();
+  };
+  auto sentTexts = [&] {
+    std::vector<std::string> out;
+    for (const JsonValue& m : host.ofType("CHAT_SEND")) out.push_back(readString(m, "text"));
+    return out;
+  };
+  auto restartHost = [&](const std::vector<ChatMessage>& chat) {
+    JsonValue snap;
+    JsonValue::parse(R"({"users":[{"id":"me","name":"Yo"}],"hostOrder":["me"]})", snap);
+    for (const ChatMessage& m : chat) snap["chat"].push(m.toJson());
+    host.setSnapshot(snap);
+    host.server.stop();
+    ASSERT_TRUE(waitFor([&] { return !manager.connected; }));
+  };
+
+  const ChatMessage uno = line("uno");
+  manager.sendChat("general", "  uno ");
+  next("CHAT_SEND", 1);
+  echo(uno); // settles the line as the host stored it
+  ASSERT_TRUE(waitFor([&] { return pending() == 0; }));
+
+  manager.sendChat("general", "dos");  // the host goes before it takes this one
+  manager.sendChat("general", "tres"); // taken, but its echo is lost
+  next("CHAT_SEND", 3);
+  restartHost({uno, line("tres")});
+  manager.sendChat("general", "cuatro");
+  ASSERT_TRUE(host.server.start(port, 0, nullptr, "", static_cast<uint16_t>(port + 2), "", ""));
+  ASSERT_TRUE(host.waitForType("CHAT_SEND", 5));
+  EXPECT_EQ(sentTexts(), (std::vector<std::string>{"  uno ", "dos", "tres", "dos", "cuatro"}));
+  echo(line("dos"));
+  echo(line("cuatro"));
+  ASSERT_TRUE(waitFor([&] { return pending() == 0; }));
+
+  restartHost({});
+  manager.sendChat("general", "cinco");
+  clock.advance(HostManager::kChatGiveBackMs - 1);
+  EXPECT_TRUE(manager.takeUnsentChats().empty());
+  clock.advance(1);
+  EXPECT_EQ(manager.takeUnsentChats(), std::vector<std::string>{"cinco"});
+  EXPECT_EQ(pending(), 0u);
+  EXPECT_EQ(host.count("CHAT_SEND"), 5u);
+}
+
 TEST_F(OutgoingTest, UdpHelloConfirmedAndVoiceDelivered) {
   std::atomic<int> voices{0};
   std::atomic<int> markers{0};
