@@ -99,6 +99,7 @@ TEST_F(GrabberOnXvfb, ListsExactlyTheShareableWindowsTopFirst) {
     EXPECT_EQ(s.pid, static_cast<uint32_t>(helper.pid()));
     EXPECT_EQ(s.app, u"Vl_x_windows");
     EXPECT_EQ(s.monitor, 0u);
+    EXPECT_EQ(s.unreadableDepth, 0);
   }
   ASSERT_TRUE(helper.stack({}));
 }

@@ -825,6 +825,15 @@ TEST(ShareDepths, DeepColourIsSharedAsWellAsTrueColour) {
 TEST(ShareDepths, AScreenOfADepthThatCannotBeReadEndsTheShare) {
   test::XServer x({"-screen", "0", "640x360x16"});
   ASSERT_TRUE(x.ok());
+  // The picker already knows: the screen and its windows carry the depth.
+  EXPECT_EQ(screenOf(x.display()).unreadableDepth, 16);
+  test::XWindows helper(x.display());
+  ASSERT_TRUE(helper.ok());
+  const uint32_t win = helper.create("x=0 y=0 w=200 h=100 title=Vieja pid=" + std::to_string(helper.pid()));
+  ASSERT_TRUE(win && helper.stack({win}));
+  const auto windows = Grabber::windows(desktopOn(x11::Display::open(x.display())));
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].unreadableDepth, 16);
   Grabber g(x.display());
   g.open(screenOf(x.display()));
   PictureView v;
