@@ -203,6 +203,42 @@ TEST(ShareController, AHardwareEncoderThatKeepsItsRateIsOpenedAgainOrReplaced) {
   }
 }
 
+// Under lasting congestion a hardware encoder that keeps its rate is opened
+// again (a key frame each time) at most once per 3 s, at the lowest rate
+// asked meanwhile, so what it sends trails the controller by under 3 s.
+TEST(ShareController, FallsReopenAHardwareEncoderAtMostOncePerThreeSeconds) {
+  ScreenShare share;
+  share.network.slowCount = [] { return 2; };
+  std::vector<uint32_t> asked;
+  int reopens = 0;
+  EncoderEngine e = recordingEngine(asked, false);
+  e.configure = [&](H264Encoder&) {
+    ++reopens;
+    return true;
+  };
+  H264Encoder enc(e);
+  ASSERT_TRUE(enc.place(true));
+  enc.bitRate = 5'000'000;
+  ShareLoopState s;
+  s.curRate = s.maxRate = 5'000'000;
+  std::vector<uint32_t> wanted; // the controller's rate after each second
+  int reopensBy7s = 0;
+  for (int k = 0; k < 10; ++k) {
+    s.windowStartUs = int64_t{k} * 1'000'000;
+    share.perSecond(s, enc, int64_t{k + 1} * 1'000'000);
+    wanted.push_back(s.curRate);
+    if (k == 6) reopensBy7s = reopens;
+    if (k >= 3) {
+      EXPECT_LE(enc.bitRate, wanted[static_cast<size_t>(k - 3)]) << "second " << k + 1;
+    }
+    EXPECT_TRUE(enc.isOpen());
+    EXPECT_TRUE(enc.hardware());
+  }
+  EXPECT_LE(wanted[6], 420'000u); // down to about 0.4 Mbit/s in seven seconds
+  EXPECT_LE(reopensBy7s, 3);
+  EXPECT_EQ(enc.bitRate, 400'000u);
+}
+
 TEST(ShareController, StatisticsOfTheSecondAndAnEncoderThatKeepsItsRate) {
   ScreenShare share;
   share.network.slowCount = [] { return 1; };
