@@ -775,10 +775,15 @@ TEST_F(ShareOnXvfb, AWindowOfAnUnknownProgramIsSharedWithoutSound) {
   ASSERT_TRUE(windows.ok());
   ShareOptions options = videoOnly();
   options.audio = true;
-  startShare(window(windows, "x=0 y=0 w=320 h=200 pattern=2"), options);
+  const ShareSource shared = window(windows, "x=0 y=0 w=320 h=200 pattern=2");
+  startShare(shared, options);
   ASSERT_TRUE(test::waitFor([&] { return probe.videoCount() >= 1; }, kWait));
-  // Long enough for the player's sound to have reached a capture.
+  // Long enough for the player's sound to have reached a capture; the
+  // share still sends a repaint after it, so it ran all along.
   std::this_thread::sleep_for(2500ms);
+  const size_t pictures = probe.videoCount();
+  ASSERT_EQ(windows.command("paint " + std::to_string(shared.window) + " 3"), "ok");
+  EXPECT_TRUE(test::waitFor([&] { return probe.videoCount() > pictures; }, kWait));
   share.stop();
   kill(player, SIGTERM);
   waitpid(player, nullptr, 0);
