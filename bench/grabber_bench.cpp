@@ -1,8 +1,13 @@
 // A 1920 x 1080 screen grab with its pointer (MIT-SHM, Damage, the cursor
 // composited) against plain GetImage of the same area, on a private Xvfb.
 // Between grabs the pointer moves (untimed), so every grab has a new picture.
+// Then a picker thumbnail of a 1280 x 720 window wholly under another: the
+// plain grab against a redirection made, read and dropped every time.
 
+#include "media/crew.h"
 #include "media/grabber.h"
+#include "media/pixels.h"
+#include "platform/x11_capture.h"
 #include "platform/x11_display.h"
 
 #include "tests/support/x_display.h"
@@ -18,6 +23,7 @@ namespace {
 
 vl::test::XServer* server = nullptr;
 vl::test::XWindows* helper = nullptr;
+uint32_t covered = 0;
 
 void BM_ScreenGrabWithPointer_1080p(benchmark::State& state) {
   vl::Grabber g(server->display());
@@ -47,6 +53,32 @@ void BM_PlainGetImage_1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainGetImage_1080p)->Unit(benchmark::kMillisecond);
 
+void thumbnail(benchmark::State& state, bool redirected) {
+  auto d = vl::x11::Display::open(server->display());
+  vl::Picture p;
+  int read = 0;
+  for (auto _ : state) {
+    vl::Grabber g(d);
+    vl::Crew crew;
+    vl::PictureView v;
+    bool ok = false;
+    if (redirected) {
+      auto r = vl::x11::Redirect::window(d, covered);
+      ok = r && g.grabWindowRedirected(covered, *r, v);
+    } else {
+      ok = g.grabWindowPlain(covered, v);
+    }
+    if (ok) vl::scaleTo(v, 320, 180, p, crew);
+    read += ok;
+    benchmark::DoNotOptimize(p.bytes.data());
+  }
+  state.counters["read"] = read;
+}
+void BM_ThumbnailPlain_720p(benchmark::State& state) { thumbnail(state, false); }
+void BM_ThumbnailRedirected_720p(benchmark::State& state) { thumbnail(state, true); }
+BENCHMARK(BM_ThumbnailPlain_720p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailRedirected_720p)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +88,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   vl::test::XWindows windows(xvfb.display());
+  covered = windows.create("x=100 y=100 w=1280 h=720 pattern=2 title=Covered");
   windows.create("x=0 y=0 w=1920 h=1080 pattern=1 title=Full");
   server = &xvfb;
   helper = &windows;

@@ -55,6 +55,7 @@ struct RenderModel {
     std::u16string sizeText;                  // "<width>x<height>"
     std::shared_ptr<const Picture> thumbnail; // may be empty
     bool noSound = false; // a window that names no program: shared without its sound
+    std::u16string refusal{}; // why it cannot be shared; empty when it can
   };
 
   HouseState house;

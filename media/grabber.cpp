@@ -273,6 +273,20 @@ bool Grabber::grabWindowPlain(uint64_t window, PictureView& view) {
   return place.exists && windowPlain(id, place, display->cursor(), view);
 }
 
+bool Grabber::grabWindowRedirected(uint64_t window, x11::Redirect& redirect, PictureView& view) {
+  if (!connect()) return false;
+  const x11::WindowPlace place = display->place(static_cast<uint32_t>(window));
+  if (!place.exists || !place.viewable || place.hidden || !display->readableDepth(place.depth)) return false;
+  const int32_t w = place.rect.width, h = place.rect.height;
+  if (!needDib(w, h)) return false;
+  // Named afresh: a window mapped again since the last look has a new one.
+  const uint32_t pixmap = redirect.pixmap(w, h, true);
+  if (!pixmap || !display->getImage(pixmap, {0, 0, w, h}, dib.data(), w * 4)) return false;
+  drawCursor(display->cursor(), dib.data(), w, h, w * 4, place.rect.x, place.rect.y);
+  view = {dib.data(), w, h, w * 4};
+  return true;
+}
+
 bool Grabber::grabMonitorPlain(uint64_t monitor, PictureView& view) {
   if (!connect()) return false;
   const auto rect = monitorRect(monitor);

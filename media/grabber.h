@@ -66,6 +66,9 @@ public:
   // The plain reads the picker uses too, with the pointer drawn in.
   bool grabWindowPlain(uint64_t window, PictureView& view);
   bool grabMonitorPlain(uint64_t monitor, PictureView& view);
+  // A window redirected by the caller, read whole from its pixmap even
+  // where others cover it; false when it cannot be read.
+  bool grabWindowRedirected(uint64_t window, x11::Redirect& redirect, PictureView& view);
 
 private:
   bool connect();

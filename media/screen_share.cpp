@@ -18,6 +18,9 @@ constexpr int64_t kMaxBacklogUs = 20'000;
 constexpr int64_t kJpegSpacingUs = 60'000;
 constexpr int64_t kSecondUs = 1'000'000;
 constexpr uint32_t kCongestedFloor = 400'000;
+// A hardware encoder is opened again for a fall at most this often: each
+// reopen costs a key frame, into a link that is already full.
+constexpr int64_t kReopenGapUs = 3'000'000;
 constexpr float kJpegQuality = 0.6f;
 constexpr int kAsyncInputPasses = 50;
 
@@ -131,7 +134,10 @@ void ScreenShare::perSecond(ShareLoopState& s, H264Encoder& encoder, int64_t now
   }
 
   const uint32_t target = s.textMode ? s.maxRate : s.curRate;
-  if (target != encoder.bitRate) changeRate(s, encoder, target);
+  if (target != encoder.bitRate)
+    changeRate(s, encoder, target, nowUs);
+  else
+    s.lowestAsked = 0;
 
   ShareStats next;
   next.width = s.shownSize.width;
@@ -151,19 +157,29 @@ void ScreenShare::perSecond(ShareLoopState& s, H264Encoder& encoder, int64_t now
   s.bytes = 0;
 }
 
-void ScreenShare::changeRate(ShareLoopState& s, H264Encoder& encoder, uint32_t target) {
+void ScreenShare::changeRate(ShareLoopState& s, H264Encoder& encoder, uint32_t target, int64_t nowUs) {
   if (!encoder.isOpen() || encoder.setRate(target) || !encoder.hardware()) {
     // A software encoder that cannot change its rate while running keeps
     // it until its next configuration.
     encoder.bitRate = target;
+    s.lowestAsked = 0;
     return;
   }
   // A hardware encoder that keeps the rate it was opened with is opened
-  // again at the new one, which costs a key frame: always when the rate
-  // must fall, when it rises only by steps worth one.
-  const bool worth = target < encoder.bitRate || target >= s.maxRate ||
-                     static_cast<uint64_t>(target) * 4 >= static_cast<uint64_t>(encoder.bitRate) * 5;
-  if (!worth) return;
+  // again at the new one, which costs a key frame: a fall at most once per
+  // gap, at the lowest rate asked meanwhile; a rise only by steps worth one.
+  if (target < encoder.bitRate) {
+    s.lowestAsked = s.lowestAsked == 0 ? target : std::min(s.lowestAsked, target);
+    if (s.reopenedUs >= 0 && nowUs - s.reopenedUs < kReopenGapUs) return;
+    target = s.lowestAsked;
+  } else {
+    s.lowestAsked = 0;
+    const bool worth =
+        target >= s.maxRate || static_cast<uint64_t>(target) * 4 >= static_cast<uint64_t>(encoder.bitRate) * 5;
+    if (!worth) return;
+  }
+  s.lowestAsked = 0;
+  s.reopenedUs = nowUs;
   s.needKey = true;
   encoder.close();
   encoder.bitRate = target;

@@ -73,6 +73,8 @@ struct ShareLoopState {
   bool h264On = true;
   bool preferHardware = true;
   bool captureOpen = false;
+  int64_t reopenedUs = -1;   // when a hardware encoder was last opened again for its rate; -1 never
+  uint32_t lowestAsked = 0;  // the lowest fall asked while such a reopen waits; 0 none
   PictureSize outSize;
   PictureSize shownSize; // the size stats report
 };
@@ -136,7 +138,7 @@ private:
   void loop();
   void endShare();
   bool configureEncoder(ShareLoopState& s, H264Encoder& encoder);
-  void changeRate(ShareLoopState& s, H264Encoder& encoder, uint32_t target);
+  void changeRate(ShareLoopState& s, H264Encoder& encoder, uint32_t target, int64_t nowUs);
   bool encodeH264(ShareLoopState& s, H264Encoder& encoder, Work& w);
   void encoderFailed(ShareLoopState& s, H264Encoder& encoder, Work& w);
   void jpegStep(ShareLoopState& s, Work& w);

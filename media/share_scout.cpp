@@ -3,10 +3,13 @@
 #include "media/crew.h"
 #include "media/grabber.h"
 #include "media/pixels.h"
+#include "platform/clock.h"
+#include "platform/x11_capture.h"
 #include "platform/x11_display.h"
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <numeric>
 
 namespace vl {
@@ -16,22 +19,63 @@ namespace {
 constexpr int kThumbWidth = 320;
 constexpr int kThumbHeight = 180;
 
-// The connection one scan shares for its listings and thumbnails.
+// How long a newly redirected window gets to repaint what was covered.
+constexpr int64_t kRepaintMs = 100;
+
+// The connection one scan shares for its listings and thumbnails, and the
+// listed windows kept redirected while the picker is open, so a covered
+// window's thumbnail shows it whole, as the share will.
 struct FeedState {
   std::string name;
   std::shared_ptr<x11::Display> display;
+  Clock clock = realClock();
+  std::map<uint64_t, std::unique_ptr<x11::Redirect>> redirects;
+  int64_t repaintedAtMs = 0;
+
   void refresh() {
-    if (!display || display->broken()) display = x11::Display::open(name);
+    if (display && !display->broken()) return;
+    redirects.clear();
+    display = x11::Display::open(name);
+  }
+  // Redirects what is newly listed, all at once so their repaints overlap,
+  // and lets go of what is no longer listed.
+  void follow(const std::vector<ShareSource>& windows) {
+    if (!display || !display->hasComposite()) return;
+    std::map<uint64_t, std::unique_ptr<x11::Redirect>> kept;
+    bool fresh = false;
+    for (const ShareSource& s : windows) {
+      auto it = redirects.find(s.window);
+      if (it != redirects.end()) {
+        kept.emplace(s.window, std::move(it->second));
+      } else if (auto r = x11::Redirect::window(display, static_cast<uint32_t>(s.window))) {
+        kept.emplace(s.window, std::move(r));
+        fresh = true;
+      }
+    }
+    redirects = std::move(kept);
+    if (fresh) repaintedAtMs = clock.steadyNow() + kRepaintMs;
   }
 };
 
-Picture thumbnailOf(const std::shared_ptr<x11::Display>& display, const ShareSource& s) {
+Picture thumbnailOf(FeedState& state, const ShareSource& s) {
+  const std::shared_ptr<x11::Display>& display = state.display;
   if (!display) return {};
   // Both temporary, released before the next entry.
   Grabber grabber(display);
   Crew crew;
   PictureView view;
-  const bool ok = s.window ? grabber.grabWindowPlain(s.window, view) : grabber.grabMonitorPlain(s.monitor, view);
+  bool ok = false;
+  if (!s.window) {
+    ok = grabber.grabMonitorPlain(s.monitor, view);
+  } else if (!display->hasComposite()) {
+    ok = grabber.grabWindowPlain(s.window, view);
+  } else if (auto it = state.redirects.find(s.window); it != state.redirects.end()) {
+    const int64_t wait = state.repaintedAtMs - state.clock.steadyNow();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    ok = grabber.grabWindowRedirected(s.window, *it->second, view);
+  }
+  // A window that cannot be read keeps its placeholder rather than a
+  // plain grab's black where it is covered.
   if (!ok) return {};
   const PictureSize fit = fitInside(view.width, view.height, kThumbWidth, kThumbHeight);
   Picture p;
@@ -51,8 +95,12 @@ ShareScout::Feed ShareScout::desktopFeed(std::string display) {
     state->refresh(); // each scan starts with the monitors
     return Grabber::monitors(desktopOn(state->display));
   };
-  f.windows = [state] { return Grabber::windows(desktopOn(state->display)); };
-  f.thumbnail = [state](const ShareSource& s) { return thumbnailOf(state->display, s); };
+  f.windows = [state] {
+    std::vector<ShareSource> windows = Grabber::windows(desktopOn(state->display));
+    state->follow(windows);
+    return windows;
+  };
+  f.thumbnail = [state](const ShareSource& s) { return thumbnailOf(*state, s); };
   f.nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
   return f;
 }

@@ -26,6 +26,10 @@ bool endsWithExe(std::string_view s) {
   return tail[0] == '.' && (tail[1] | 0x20) == 'e' && (tail[2] | 0x20) == 'x' && (tail[3] | 0x20) == 'e';
 }
 
+uint8_t unreadable(const Desktop& desktop, uint8_t depth) {
+  return desktop.readableDepth && !desktop.readableDepth(depth) ? depth : 0;
+}
+
 } // namespace
 
 std::vector<ShareSource> Grabber::monitors() { return monitors(desktopOn(x11::Display::open())); }
@@ -40,6 +44,7 @@ std::vector<ShareSource> Grabber::monitors(const Desktop& desktop) {
     s.monitor = m.handle;
     s.width = m.rect.width;
     s.height = m.rect.height;
+    s.unreadableDepth = unreadable(desktop, m.depth);
     if (m.primary)
       out.insert(out.begin(), std::move(s));
     else
@@ -72,6 +77,7 @@ std::vector<ShareSource> Grabber::windows(const Desktop& desktop) {
     s.app = appName(s.pid, desktop);
     s.width = w.rect.width;
     s.height = w.rect.height;
+    s.unreadableDepth = unreadable(desktop, w.depth);
     out.push_back(std::move(s));
   }
   return out;

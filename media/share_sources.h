@@ -15,6 +15,7 @@ struct ShareSource {
   std::u16string app;   // the program's name, or the monitor's title again
   int32_t width = 0;    // size when listed, frame included
   int32_t height = 0;
+  uint8_t unreadableDepth = 0; // the colour depth when the capture cannot read it; 0 when it can
 };
 
 // A window that names no process: it is shared without program sound.

@@ -17,6 +17,7 @@ Desktop desktopOn(std::shared_ptr<x11::Display> display) {
   };
   d.exeName = [](int32_t pid) { return proc::exeName(pid); };
   d.ownPid = static_cast<int32_t>(getpid());
+  d.readableDepth = [display](uint8_t depth) { return display && display->readableDepth(depth); };
   d.presence = [display] { return display ? display->presence() : DesktopPresence{}; };
   d.processes = [] { return proc::processIds(); };
   return d;

@@ -28,6 +28,7 @@ struct DesktopMonitor {
   uint64_t handle = 0;
   bool primary = false;
   DesktopRect rect;
+  uint8_t depth = 0; // the root's
 };
 
 inline constexpr uint64_t kWholeScreen = uint64_t{1} << 32;
@@ -38,7 +39,8 @@ struct DesktopWindow {
   bool viewable = false;   // mapped, and so are its ancestors
   bool hidden = false;     // _NET_WM_STATE_HIDDEN (minimised)
   int32_t pid = 0;         // _NET_WM_PID, else the client leader's or the creator's; 0 when unknown
-  bool owned = false;      // WM_TRANSIENT_FOR names a window
+  bool owned = false;      // WM_TRANSIENT_FOR names another window that exists
+  uint8_t depth = 0;       // of the client window itself
   bool toolType = false;   // desktop, dock, toolbar, menu, utility, splash or notification
   std::string title;       // _NET_WM_NAME, else WM_NAME, as UTF-8
   bool hasRect = false;
@@ -63,6 +65,8 @@ struct Desktop {
   // Base name of the process's executable; empty when unreadable.
   std::function<std::string(int32_t pid)> exeName;
   int32_t ownPid = 0;
+  // Whether the capture can read pixels of a colour depth; unset: every one.
+  std::function<bool(uint8_t depth)> readableDepth;
   std::function<DesktopPresence()> presence;
   // Every running process, in the order the system lists them.
   std::function<std::vector<int32_t>()> processes;

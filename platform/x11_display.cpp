@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace vl::x11 {
 
@@ -212,7 +213,7 @@ DesktopRect Display::screen() const { return impl_->screen; }
 std::vector<DesktopMonitor> Display::monitors() {
   std::vector<DesktopMonitor> out;
   if (!impl_->randr15) {
-    out.push_back({kWholeScreen, true, impl_->screen});
+    out.push_back({kWholeScreen, true, impl_->screen, impl_->rootDepth});
     return out;
   }
   xcb_connection_t* c = impl_->c;
@@ -222,7 +223,7 @@ std::vector<DesktopMonitor> Display::monitors() {
   for (auto it = xcb_randr_get_monitors_monitors_iterator(r.get()); it.rem;
        xcb_randr_monitor_info_next(&it)) {
     const xcb_randr_monitor_info_t* m = it.data;
-    out.push_back({m->name, m->primary != 0, {m->x, m->y, m->width, m->height}});
+    out.push_back({m->name, m->primary != 0, {m->x, m->y, m->width, m->height}, impl_->rootDepth});
   }
   return out;
 }
@@ -312,6 +313,7 @@ std::vector<DesktopWindow> Display::clientWindows() {
 
   std::vector<DesktopWindow> out;
   std::vector<uint32_t> leaders; // of the windows without _NET_WM_PID, in order
+  std::vector<std::pair<size_t, uint32_t>> unsure; // owners that are no client window
   for (size_t i = 0; i < ids.size(); ++i) {
     const Asked& q = asked[i];
     Reply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, q.attrs, nullptr));
@@ -333,8 +335,14 @@ std::vector<DesktopWindow> Display::clientWindows() {
       const auto lead = values32(leader);
       leaders.push_back(lead.empty() ? 0u : lead[0]);
     }
+    // Transient for None or the root means no owner; one for a window
+    // that does not exist is settled below.
     const auto owner = values32(transient);
-    w.owned = !owner.empty() && owner[0] != 0;
+    if (!owner.empty() && owner[0] != 0 && owner[0] != impl_->root) {
+      w.owned = true;
+      if (std::find(ids.begin(), ids.end(), owner[0]) == ids.end()) unsure.push_back({out.size(), owner[0]});
+    }
+    w.depth = geo ? geo->depth : 0;
     for (uint32_t t : values32(type))
       for (xcb_atom_t tool : a.toolTypes)
         if (t != 0 && t == tool) w.toolType = true;
@@ -359,6 +367,13 @@ std::vector<DesktopWindow> Display::clientWindows() {
     w.cloaked = !on.empty() && on[0] != 0xFFFFFFFFu && !current.empty() && on[0] != current[0];
     out.push_back(std::move(w));
   }
+  // An owner the client list does not name may still exist (an unmapped
+  // group leader); one round trip for all of them.
+  std::vector<xcb_get_geometry_cookie_t> ownerC;
+  ownerC.reserve(unsure.size());
+  for (const auto& [at, owner] : unsure) ownerC.push_back(xcb_get_geometry(c, owner));
+  for (size_t i = 0; i < unsure.size(); ++i)
+    out[unsure[i].first].owned = Reply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, ownerC[i], nullptr)) != nullptr;
   resolvePids(*impl_, out, leaders);
   impl_->drainEvents();
   return out;

@@ -126,9 +126,10 @@ void Renderer2D::drawShare(const RenderModel& model, float W, float H, UiHitArea
         icon("screen", A, ".modal .dim", 28);
       }
       // Over the picture, whole: the sharer reads it before picking.
-      if (tile.noSound) {
+      if (!tile.refusal.empty() || tile.noSound) {
         fillRoundRect(A, 6, kVeil);
-        paragraph(kNoSound, {A.x + 10, A.y + A.h / 2 - 26, A.w - 20, 52}, ".modal", Align::Center);
+        paragraph(tile.refusal.empty() ? std::u16string(kNoSound) : tile.refusal,
+                  {A.x + 10, A.y + A.h / 2 - 26, A.w - 20, 52}, ".modal", Align::Center);
       }
       text(tile.title, {T.x + 10, T.y + th - 27, tw - 90, 22}, key, Align::Left);
       text(tile.sizeText, {T.x + tw - 78, T.y + th - 27, 68, 22}, ".modal .dim", Align::Right);

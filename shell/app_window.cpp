@@ -21,6 +21,7 @@ AppWindow::~AppWindow() {
   if (!shutDown_) {
     screenShare.stop();
     viewer.stop();
+    soundWork.stop();
     voice.stop();
     session.stop();
   }
@@ -90,8 +91,11 @@ bool AppWindow::create(const AppLaunchOptions& launch, WindowPort windowPort) {
     std::lock_guard<std::mutex> lock(voice.sendMutex);
     voice.onPacket = [this](const VoicePacket& p) { onVoicePacket(p); };
   }
-  voice.start();
-  soundServer = voice.soundServer();
+  // Opening the devices may wait on the sound server: never the window.
+  soundWork.post([this] {
+    voice.start();
+    lookForSoundServer();
+  });
 
   // Session callbacks: the state and voice wake the window; the others
   // belong to the chat, nudge, stream and sound handlers.
@@ -219,6 +223,7 @@ void AppWindow::onDestroy() {
   searcher.stop();
   screenShare.stop();
   viewer.stop();
+  soundWork.stop();
   voice.stop();
   session.stop();
   renderer.sheet = nullptr;

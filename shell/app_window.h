@@ -32,6 +32,7 @@
 #include "shell/launch_options.h"
 #include "shell/presence_detection.h"
 #include "shell/search_worker.h"
+#include "shell/sound_worker.h"
 #include "shell/window_port.h"
 #include "transport/voice_packet.h"
 
@@ -245,6 +246,11 @@ public:
   // Looks for the sound server again; one that came up has its devices
   // opened at once.
   void checkSoundServer();
+  // On the sound worker: whether there is a server, and its devices; a
+  // server found again restarts a running engine on it.
+  void lookForSoundServer();
+  // The sound worker's last look, on the window thread.
+  void takeSoundServer();
   void dragSlider();
   void dropSlider();
   bool captureKey(int32_t vk);
@@ -296,8 +302,15 @@ public:
   // outlives the voice engine that polls it.
   std::shared_ptr<KeyState> pttKeys;
   VoiceEngine voice;
-  // Whether the voice engine had a sound server at the last look.
+  // Whether the voice engine had a sound server at the last look the
+  // window took over (soundServer) and at the sound worker's own.
   bool soundServer = true;
+  std::atomic<bool> serverSeen{true};
+  std::atomic<bool> serverLookPosted{false};
+  std::atomic<bool> serverNews{false}; // serverSeen changed: the window wants a wake
+  // The devices the sound worker listed last; empty without a server.
+  std::mutex deviceNamesMutex;
+  std::vector<std::u16string> inputNames, outputNames;
   HostManager session;
   // Emptied by the shutdown, which so joins the picture downloads.
   std::optional<ThemeStore> themes{std::in_place};
@@ -443,6 +456,10 @@ public:
   int profileWriteFailures = 0; // profile writes that failed, counted up
   SearchWorker searcher{[this](const std::string& q) { return session.history.search(q, 12); },
                         [this] { wakeUiThread(); }};
+  // Owns the voice engine's starts and stops once the window is created.
+  SoundWorker soundWork{[this] {
+    if (serverNews.exchange(false)) wakeUiThread();
+  }};
 
 private:
   float dpiScale() const;

@@ -9,30 +9,57 @@
 namespace vl {
 
 void AppWindow::nextDevice(bool capture, int step) {
-  const std::vector<std::u16string> names = capture ? voice.inputDevices() : voice.outputDevices();
+  std::vector<std::u16string> names;
+  {
+    std::lock_guard<std::mutex> lock(deviceNamesMutex);
+    names = capture ? inputNames : outputNames;
+  }
   // Nothing to choose from (no sound server): the saved choice stays.
   if (names.empty()) return;
   std::u16string& current = capture ? options.inputDevice : options.outputDevice;
   current = stepDevice(names, current, step);
-  voice.inputDevice = options.inputDevice;
-  voice.outputDevice = options.outputDevice;
   // A device that went away since it was listed opens the system's default.
-  if (voice.running) {
-    voice.stop();
-    voice.start();
-  }
+  soundWork.post([this, input = options.inputDevice, output = options.outputDevice] {
+    voice.setDevices(input, output);
+  });
   saveProfileField(capture ? "inputDevice" : "outputDevice", vl::wideToUtf8(current));
 }
 
 void AppWindow::checkSoundServer() {
+  takeSoundServer();
+  // One look at a time: an unreachable server takes its time to say no.
+  if (serverLookPosted.exchange(true)) return;
+  soundWork.post([this] {
+    lookForSoundServer();
+    serverLookPosted = false;
+  });
+}
+
+void AppWindow::lookForSoundServer() {
   const bool up = voice.soundServer();
-  if (up == soundServer) return;
-  soundServer = up;
+  std::vector<std::u16string> inputs, outputs;
+  if (up) {
+    inputs = voice.inputDevices();
+    outputs = voice.outputDevices();
+  }
+  {
+    std::lock_guard<std::mutex> lock(deviceNamesMutex);
+    inputNames = std::move(inputs);
+    outputNames = std::move(outputs);
+  }
+  const bool was = serverSeen.exchange(up);
+  if (was != up) serverNews = true;
   // The engine opened nothing without a server; now it opens the devices.
-  if (up && voice.running) {
+  if (up && !was && voice.running) {
     voice.stop();
     voice.start();
   }
+}
+
+void AppWindow::takeSoundServer() {
+  const bool up = serverSeen;
+  if (up == soundServer) return;
+  soundServer = up;
   if (port.invalidate) port.invalidate();
 }
 

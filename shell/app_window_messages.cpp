@@ -293,6 +293,7 @@ void AppWindow::onWake() {
   wakePending = false;
   checkDownload();
   takeSearchAnswer();
+  takeSoundServer();
   if (joinOwnMatchPending) {
     int32_t found = 0;
     {

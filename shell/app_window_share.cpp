@@ -31,6 +31,12 @@ std::string oneDecimal(double v) {
 
 std::string sizeText(int32_t w, int32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
 
+// The same words on the picker's tile and when a running share ends.
+std::string unreadableText(const ShareSource& s, int32_t depth) {
+  return std::string("No se puede transmitir ") + (s.window != 0 ? "esa ventana" : "esa pantalla") +
+         ": usa colores de " + std::to_string(depth) + " bits";
+}
+
 } // namespace
 
 void AppWindow::openShare() {
@@ -138,6 +144,11 @@ ScreenShare::Network AppWindow::shareNetwork() {
 
 void AppWindow::startShare() {
   if (!pickedSource || !session.connected) return;
+  // What the picker marked as unreadable is never started.
+  if (pickedSource->unreadableDepth != 0) {
+    setToast(unreadableText(*pickedSource, pickedSource->unreadableDepth));
+    return;
+  }
   shareEnded = false;
   shareAudioWarned = false;
   // The house sees the program's name, never a window's own title.
@@ -163,9 +174,7 @@ void AppWindow::fillShare(RenderModel& model) {
     // Never a silent empty stream: the sharer hears why it ended.
     const int32_t depth = screenShare.unreadableDepth;
     stopShare(depth == 0 ? std::string("Se cerró la ventana que transmitías")
-                         : std::string("No se puede transmitir ") +
-                               (screenShare.source.window != 0 ? "esa ventana" : "esa pantalla") +
-                               ": usa colores de " + std::to_string(depth) + " bits");
+                         : unreadableText(screenShare.source, depth));
   }
   model.sharing = screenShare.running;
   if (model.sharing) {
@@ -200,8 +209,10 @@ void AppWindow::fillShare(RenderModel& model) {
   for (const ShareScout::Found& f : list) {
     if (pickedSource && sameSource(*pickedSource, f.source))
       model.shareSelected = static_cast<int32_t>(model.shareTiles.size());
-    model.shareTiles.push_back(RenderModel::Tile{f.source.title, utf8ToWide(sizeText(f.source.width, f.source.height)),
-                                                 f.thumbnail, programUnknown(f.source)});
+    model.shareTiles.push_back(RenderModel::Tile{
+        f.source.title, utf8ToWide(sizeText(f.source.width, f.source.height)), f.thumbnail,
+        programUnknown(f.source),
+        f.source.unreadableDepth ? utf8ToWide(unreadableText(f.source, f.source.unreadableDepth)) : u""});
   }
   model.sharePickedNoSound = pickedSource && programUnknown(*pickedSource);
 

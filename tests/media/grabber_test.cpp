@@ -56,6 +56,11 @@ TEST_F(GrabberOnXvfb, ListsExactlyTheShareableWindowsTopFirst) {
   ASSERT_EQ(helper.command("desktop 1"), "ok");
   const uint32_t terminal = helper.create("x=0 y=0 w=200 h=100 wmname=Terminal" + pid);
   const uint32_t everywhere = helper.create("x=0 y=0 w=80 h=60 title=Todos desktop=0xFFFFFFFF" + pid);
+  // Transient for the root, None or a window that does not exist: no owner.
+  const auto root = x11::Display::open(display())->root();
+  std::vector<uint32_t> ownerless;
+  for (uint32_t owner : {root, 0u, 0x7fffffu})
+    ownerless.push_back(helper.create("x=0 y=0 w=200 h=100 title=Free transient=" + std::to_string(owner) + pid));
   const std::vector<std::pair<const char*, std::string>> excluded = {
       {"own process", "title=Mine pid=" + std::to_string(getpid())},
       {"utility", "title=Tool type=utility" + pid},
@@ -75,23 +80,26 @@ TEST_F(GrabberOnXvfb, ListsExactlyTheShareableWindowsTopFirst) {
     ASSERT_TRUE(id) << what;
     stack.push_back(id);
   }
+  stack.insert(stack.end(), ownerless.begin(), ownerless.end());
   stack.push_back(everywhere);
   ASSERT_TRUE(helper.stack(stack));
 
   const auto w = Grabber::windows();
-  ASSERT_EQ(w.size(), 3u);
+  ASSERT_EQ(w.size(), 6u);
   EXPECT_EQ(w[0].window, everywhere);
   EXPECT_EQ(w[0].title, u"Todos");
-  EXPECT_EQ(w[1].window, terminal);
-  EXPECT_EQ(w[1].title, u"Terminal");
-  EXPECT_EQ(w[2].window, editor);
-  EXPECT_EQ(w[2].title, u"Editor");
-  EXPECT_EQ(w[2].width, 302);
-  EXPECT_EQ(w[2].height, 221);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(w[1 + i].window, ownerless[2 - i]) << i;
+  EXPECT_EQ(w[4].window, terminal);
+  EXPECT_EQ(w[4].title, u"Terminal");
+  EXPECT_EQ(w[5].window, editor);
+  EXPECT_EQ(w[5].title, u"Editor");
+  EXPECT_EQ(w[5].width, 302);
+  EXPECT_EQ(w[5].height, 221);
   for (const ShareSource& s : w) {
     EXPECT_EQ(s.pid, static_cast<uint32_t>(helper.pid()));
     EXPECT_EQ(s.app, u"Vl_x_windows");
     EXPECT_EQ(s.monitor, 0u);
+    EXPECT_EQ(s.unreadableDepth, 0);
   }
   ASSERT_TRUE(helper.stack({}));
 }

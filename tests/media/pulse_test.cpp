@@ -381,15 +381,18 @@ TEST_F(PulseApps, TheProgramsSoundFollowsItToAnyOutput) {
   ASSERT_EQ(server.run({"/bin/sh", "-c",
                         "/usr/bin/pactl load-module module-null-sink sink_name=phones "
                         "sink_properties=device.description=Auriculares > " + module}), 0);
-  // What the server itself takes: a new null sink serves no record stream
-  // before its first block (up to 2 s) is done, however small the latency
-  // asked for. A plain recorder of its monitor shows when that is.
+  // Plugged in, then picked a while later. What the server itself takes:
+  // a sink nobody records at a small latency renders in blocks of up to
+  // 2 s, and a record stream opened on it hears nothing before the block
+  // under way ends. A plain recorder opened on its monitor at the move
+  // shows when that is; only the capture's own warm-up of the sink makes
+  // the program heard sooner than that.
+  std::this_thread::sleep_for(milliseconds(2500));
   const auto recorded = dir / "phones.raw";
+  const auto toNew = Clock::now();
   const pid_t recorder = server.launch({"/bin/sh", "-c", "exec /usr/bin/parec --latency-msec=10 -d phones.monitor > " +
                                                              recorded.string()});
   ASSERT_GT(recorder, 0);
-  std::this_thread::sleep_for(milliseconds(500)); // plugged in, then picked
-  const auto toNew = Clock::now();
   ASSERT_TRUE(moveTo("phones"));
   std::error_code ec;
   EXPECT_TRUE(test::waitFor([&] { return std::filesystem::file_size(recorded, ec) > 0; }, milliseconds(5000)));
@@ -425,8 +428,10 @@ TEST_F(PulseApps, TheProgramsSoundFollowsItToAnyOutput) {
               "%lld ms to an existing one\n",
               static_cast<long long>(newGap.count()), static_cast<long long>(serverTook.count()),
               static_cast<long long>(oldGap.count()));
-  // One 20 ms capture period beyond the server, with room for a loaded machine.
+  // One 20 ms capture period beyond the server, with room for a loaded
+  // machine; a sink left in its long blocks would be silent up to 2 s.
   EXPECT_LT(newGap, serverTook + milliseconds(150));
+  EXPECT_LT(newGap, milliseconds(150));
   EXPECT_LT(oldGap, milliseconds(150));
 }
 
@@ -453,3 +458,4 @@ TEST_F(Pulse, StreamSoundReachesTheSpeakers) {
 
 } // namespace
 } // namespace vl
+

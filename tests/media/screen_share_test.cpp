@@ -203,6 +203,42 @@ TEST(ShareController, AHardwareEncoderThatKeepsItsRateIsOpenedAgainOrReplaced) {
   }
 }
 
+// Under lasting congestion a hardware encoder that keeps its rate is opened
+// again (a key frame each time) at most once per 3 s, at the lowest rate
+// asked meanwhile, so what it sends trails the controller by under 3 s.
+TEST(ShareController, FallsReopenAHardwareEncoderAtMostOncePerThreeSeconds) {
+  ScreenShare share;
+  share.network.slowCount = [] { return 2; };
+  std::vector<uint32_t> asked;
+  int reopens = 0;
+  EncoderEngine e = recordingEngine(asked, false);
+  e.configure = [&](H264Encoder&) {
+    ++reopens;
+    return true;
+  };
+  H264Encoder enc(e);
+  ASSERT_TRUE(enc.place(true));
+  enc.bitRate = 5'000'000;
+  ShareLoopState s;
+  s.curRate = s.maxRate = 5'000'000;
+  std::vector<uint32_t> wanted; // the controller's rate after each second
+  int reopensBy7s = 0;
+  for (int k = 0; k < 10; ++k) {
+    s.windowStartUs = int64_t{k} * 1'000'000;
+    share.perSecond(s, enc, int64_t{k + 1} * 1'000'000);
+    wanted.push_back(s.curRate);
+    if (k == 6) reopensBy7s = reopens;
+    if (k >= 3) {
+      EXPECT_LE(enc.bitRate, wanted[static_cast<size_t>(k - 3)]) << "second " << k + 1;
+    }
+    EXPECT_TRUE(enc.isOpen());
+    EXPECT_TRUE(enc.hardware());
+  }
+  EXPECT_LE(wanted[6], 420'000u); // down to about 0.4 Mbit/s in seven seconds
+  EXPECT_LE(reopensBy7s, 3);
+  EXPECT_EQ(enc.bitRate, 400'000u);
+}
+
 TEST(ShareController, StatisticsOfTheSecondAndAnEncoderThatKeepsItsRate) {
   ScreenShare share;
   share.network.slowCount = [] { return 1; };
@@ -739,10 +775,15 @@ TEST_F(ShareOnXvfb, AWindowOfAnUnknownProgramIsSharedWithoutSound) {
   ASSERT_TRUE(windows.ok());
   ShareOptions options = videoOnly();
   options.audio = true;
-  startShare(window(windows, "x=0 y=0 w=320 h=200 pattern=2"), options);
+  const ShareSource shared = window(windows, "x=0 y=0 w=320 h=200 pattern=2");
+  startShare(shared, options);
   ASSERT_TRUE(test::waitFor([&] { return probe.videoCount() >= 1; }, kWait));
-  // Long enough for the player's sound to have reached a capture.
+  // Long enough for the player's sound to have reached a capture; the
+  // share still sends a repaint after it, so it ran all along.
   std::this_thread::sleep_for(2500ms);
+  const size_t pictures = probe.videoCount();
+  ASSERT_EQ(windows.command("paint " + std::to_string(shared.window) + " 3"), "ok");
+  EXPECT_TRUE(test::waitFor([&] { return probe.videoCount() > pictures; }, kWait));
   share.stop();
   kill(player, SIGTERM);
   waitpid(player, nullptr, 0);
@@ -825,6 +866,15 @@ TEST(ShareDepths, DeepColourIsSharedAsWellAsTrueColour) {
 TEST(ShareDepths, AScreenOfADepthThatCannotBeReadEndsTheShare) {
   test::XServer x({"-screen", "0", "640x360x16"});
   ASSERT_TRUE(x.ok());
+  // The picker already knows: the screen and its windows carry the depth.
+  EXPECT_EQ(screenOf(x.display()).unreadableDepth, 16);
+  test::XWindows helper(x.display());
+  ASSERT_TRUE(helper.ok());
+  const uint32_t win = helper.create("x=0 y=0 w=200 h=100 title=Vieja pid=" + std::to_string(helper.pid()));
+  ASSERT_TRUE(win && helper.stack({win}));
+  const auto windows = Grabber::windows(desktopOn(x11::Display::open(x.display())));
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].unreadableDepth, 16);
   Grabber g(x.display());
   g.open(screenOf(x.display()));
   PictureView v;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -243,6 +245,46 @@ TEST_F(ShareScoutOnXvfb, PublishesTheDesktopWithThumbnailsAndKeepsItsOrder) {
   scout.stop();
   EXPECT_TRUE(scout.list(ShareScout::kWindows).empty());
   ASSERT_TRUE(helper.stack({}));
+}
+
+// Thumbnails are taken 1:1 here (320 x 180 windows), so they must match
+// what each window painted: whole where another covers it, as the share
+// sends it; on a server without Composite only the plain grab is left.
+TEST(ShareScoutThumbnails, ACoveredWindowShowsWhatItPainted) {
+  const struct {
+    const char* what;
+    std::vector<std::string> serverArgs;
+    std::vector<int> whole; // patterns whose thumbnails must match
+  } cases[] = {{"composite", {}, {1, 2, 3}}, {"no composite", {"-extension", "Composite"}, {3}}};
+  for (const auto& c : cases) {
+    test::XServer x(c.serverArgs);
+    ASSERT_TRUE(x.ok()) << c.what;
+    test::XWindows helper(x.display());
+    ASSERT_TRUE(helper.ok());
+    ASSERT_EQ(helper.command("warp 1900 1070"), "ok");
+    const uint32_t half = helper.create("x=100 y=100 w=320 h=180 pattern=1 title=Half");
+    const uint32_t hidden = helper.create("x=600 y=100 w=320 h=180 pattern=2 title=Hidden");
+    const uint32_t open = helper.create("x=100 y=600 w=320 h=180 pattern=3 title=Open");
+    const uint32_t cover = helper.create("x=260 y=50 w=700 h=300 pattern=4 title=Cover");
+    ASSERT_TRUE(half && hidden && open && cover);
+    ASSERT_TRUE(helper.stack({half, hidden, open, cover}));
+    const std::map<uint64_t, int> patterns{{half, 1}, {hidden, 2}, {open, 3}};
+
+    ShareScout scout;
+    scout.start([] {}, ShareScout::desktopFeed(x.display()));
+    ASSERT_TRUE(waitFor([&] { return withThumbnails(scout.list(ShareScout::kWindows)) == 4; },
+                        std::chrono::milliseconds(3000)))
+        << c.what;
+    for (const Found& f : scout.list(ShareScout::kWindows)) {
+      const auto p = patterns.find(f.source.window);
+      if (p == patterns.end()) continue;
+      if (std::find(c.whole.begin(), c.whole.end(), p->second) == c.whole.end()) continue;
+      const Picture& t = *f.thumbnail;
+      const PictureView v{t.bytes.data(), t.width, t.height, t.width * 4};
+      EXPECT_EQ(test::patternMisses(v, p->second, 0, 0, 320, 180), 0) << c.what << " pattern " << p->second;
+    }
+    scout.stop();
+  }
 }
 
 } // namespace

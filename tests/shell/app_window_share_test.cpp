@@ -241,8 +241,12 @@ TEST(SharePicker, AWindowOfAnUnknownProgramSaysItIsSharedWithoutSound) {
   Offline w;
   ShareSource unknown = window(22, u"Sin dueño", u"una aplicación", 640, 480);
   unknown.pid = 0;
-  w.app.scout.start([] {}, feedOf(kMonitors, {kWindows[0], unknown}));
-  ASSERT_TRUE(test::waitFor([&] { return w.app.scout.list(ShareScout::kWindows).size() == 2; }, kDeadline));
+  ShareSource deep = window(23, u"Vieja", u"Vieja", 640, 480);
+  deep.unreadableDepth = 16;
+  ShareSource deepScreen = kMonitors[1];
+  deepScreen.unreadableDepth = 15;
+  w.app.scout.start([] {}, feedOf({kMonitors[0], deepScreen}, {kWindows[0], unknown, deep}));
+  ASSERT_TRUE(test::waitFor([&] { return w.app.scout.list(ShareScout::kWindows).size() == 3; }, kDeadline));
   w.app.modal = ModalKind::Share;
   w.app.shareTab = 1;
   const struct {
@@ -253,10 +257,24 @@ TEST(SharePicker, AWindowOfAnUnknownProgramSaysItIsSharedWithoutSound) {
     w.app.pickedSource = c.picked;
     RenderModel m;
     w.app.fillShare(m);
-    ASSERT_EQ(m.shareTiles.size(), 2u);
+    ASSERT_EQ(m.shareTiles.size(), 3u);
     EXPECT_FALSE(m.shareTiles[0].noSound);
     EXPECT_TRUE(m.shareTiles[1].noSound);
     EXPECT_EQ(m.sharePickedNoSound, c.noSound);
+  }
+  // A source of colours the capture cannot read says so on its tile.
+  const struct {
+    int32_t tab;
+    std::vector<std::u16string> refusals;
+  } tabs[] = {{1, {u"", u"", u"No se puede transmitir esa ventana: usa colores de 16 bits"}},
+              {0, {u"", u"No se puede transmitir esa pantalla: usa colores de 15 bits"}}};
+  for (const auto& t : tabs) {
+    w.app.shareTab = t.tab;
+    RenderModel m;
+    w.app.fillShare(m);
+    std::vector<std::u16string> refusals;
+    for (const auto& tile : m.shareTiles) refusals.push_back(tile.refusal);
+    EXPECT_EQ(refusals, t.refusals) << t.tab;
   }
 }
 
@@ -531,6 +549,14 @@ TEST(ShareInHouse, OpenStartAndStop) {
   EXPECT_TRUE(a.app.scout.isRunning());
   a.app.shareAction("go", 0); // nothing picked: nothing starts
   EXPECT_FALSE(a.app.screenShare.running);
+  // Colours the capture cannot read: refused at the pick, saying why.
+  ShareSource deep = kWindows[0];
+  deep.unreadableDepth = 16;
+  a.app.pickedSource = deep;
+  a.app.shareAction("go", 0);
+  EXPECT_FALSE(a.app.screenShare.running);
+  EXPECT_EQ(a.app.modal, ModalKind::Share);
+  EXPECT_EQ(a.toast(), "No se puede transmitir esa ventana: usa colores de 16 bits");
 
   // The house hears the program's name, not the window's title.
   a.app.pickedSource = kWindows[0];

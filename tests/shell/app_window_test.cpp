@@ -37,6 +37,7 @@ struct OfflineWindow {
     o.look = "x";
     o.rulesPath = (dir.path() / "config" / "rules.json").string();
     EXPECT_TRUE(app.create(o, fake.port()));
+    EXPECT_TRUE(test::soundSettled(app)); // the voice engine runs
     app.wizardOn = false; // the tests drive the ordinary window
     app.focus = Field::None;
   }

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -74,6 +80,7 @@ TEST(AudioDevices, SteppingMovesTheEnginesStreams) {
   test::FakeWindow fake;
   AppWindow app(realClock(), pulseAudioSystem());
   ASSERT_TRUE(app.create(o, fake.port()));
+  ASSERT_TRUE(test::soundSettled(app));
   ASSERT_TRUE(app.voice.running);
   ASSERT_EQ(app.voice.inputDevices(), (std::vector<std::u16string>{u"Micrófono", u"Micrófono 2"}));
   ASSERT_EQ(app.voice.outputDevices().size(), 2u);
@@ -94,6 +101,7 @@ TEST(AudioDevices, SteppingMovesTheEnginesStreams) {
   for (const auto& s : steps) {
     app.nextDevice(s.capture, s.step);
     EXPECT_EQ(s.capture ? app.options.inputDevice : app.options.outputDevice, s.option);
+    ASSERT_TRUE(test::soundSettled(app));
     EXPECT_EQ(app.voice.inputDevice, app.options.inputDevice);
     EXPECT_EQ(app.voice.outputDevice, app.options.outputDevice);
     EXPECT_TRUE(s.capture ? on("source-outputs", "sources", s.device) : on("sink-inputs", "sinks", s.device))
@@ -120,6 +128,7 @@ TEST(AudioDevices, AServerThatComesLaterIsTakenWithoutARestart) {
   test::FakeWindow fake;
   AppWindow app(realClock(), pulseAudioSystem());
   ASSERT_TRUE(app.create(o, fake.port()));
+  ASSERT_TRUE(test::soundSettled(app));
   EXPECT_FALSE(app.soundServer);
   EXPECT_FALSE(app.voice.capturing);
   app.nextDevice(true, 1);
@@ -132,12 +141,63 @@ TEST(AudioDevices, AServerThatComesLaterIsTakenWithoutARestart) {
   EXPECT_TRUE(test::waitFor([&] {
     app.onPresenceTick(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    app.takeSoundServer();
     return app.soundServer;
   }, std::chrono::seconds(15)));
+  ASSERT_TRUE(test::soundSettled(app));
   EXPECT_TRUE(app.voice.capturing);
   // The saved name was kept, so the engine opened that device.
   EXPECT_TRUE(test::waitFor([&] { return streamDevices("source-outputs", "sources") == std::vector<std::string>{"mic2"}; }));
   app.onDestroy();
+}
+
+// A PULSE_SERVER that takes the connection and never answers: every look
+// waits out the connection time-out, on the sound worker. The window's own
+// calls (creation, the presence tick, the device arrows, a frame's model)
+// return while the worker still waits; the longest one is printed, and
+// the window learns there is no server.
+TEST(AudioDevices, AServerThatNeverAnswersNeverHoldsTheWindow) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(listen(listener, 16), 0); // never accepted, never answered
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  test::ScopedEnv silent("PULSE_SERVER", "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+
+  test::TempDir dir;
+  fs::create_directories(dir / "config");
+  AppLaunchOptions o = test::ownHouseOptions(dir, "me", "Ana", test::freeLoopbackPortRun(3));
+  o.showSetup = true;
+  o.look = "x";
+  test::FakeWindow fake;
+  AppWindow app(realClock(), pulseAudioSystem());
+  using Steady = std::chrono::steady_clock;
+  Steady::duration longest{};
+  auto timed = [&](const std::function<void()>& call) {
+    const auto t0 = Steady::now();
+    call();
+    longest = std::max(longest, Steady::now() - t0);
+  };
+  timed([&] { ASSERT_TRUE(app.create(o, fake.port())); });
+  EXPECT_FALSE(app.soundWork.idle()); // the engine's start waits on the server
+  for (int i = 0; i < 30; ++i) {
+    timed([&] {
+      app.onPresenceTick(false);
+      app.nextDevice(true, 1);
+      (void)app.buildModel();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(test::soundSettled(app));
+  EXPECT_FALSE(app.soundServer);
+  std::printf("longest window call with a silent sound server: %.1f ms\n",
+              std::chrono::duration<double, std::milli>(longest).count());
+  app.onDestroy();
+  close(listener);
 }
 
 } // namespace

@@ -117,6 +117,17 @@ inline AudioSystem noSound() {
   return a;
 }
 
+// Waits for the sound worker's errands (engine start, server look, device
+// change) and takes its last look on this thread, as a wake would.
+inline bool soundSettled(AppWindow& app) {
+  const bool idle = waitFor([&] { return app.soundWork.idle(); }, std::chrono::seconds(10));
+  if (app.wakePending)
+    app.onWake();
+  else
+    app.takeSoundServer();
+  return idle;
+}
+
 // The test's clock, except that a sleep waits a little real time instead of
 // moving it: the voice mixer's 20 ms schedule must not run the test's time.
 inline Clock heldClock(ManualClock& manual) {

@@ -72,6 +72,7 @@ struct Offline {
     std::filesystem::create_directories(dir.path() / "config");
     EXPECT_TRUE(app.create(o, fake.port()));
     app.wizardOn = false; // the wizard only kept the session from starting
+    EXPECT_TRUE(soundSettled(app));
     app.voice.stop();
   }
   ~Offline() { app.onDestroy(); }

@@ -34,6 +34,7 @@ struct Offline {
     o.look = "x";
     o.internet = false;
     EXPECT_TRUE(app.create(o, fake.port()));
+    EXPECT_TRUE(test::soundSettled(app));
     app.wizardOn = false;
     app.focus = Field::None;
   }
@@ -440,6 +441,7 @@ TEST(NoSoundServer, TheSavedDevicesStayUntilOneThatExistsIsPicked) {
   sound.up->store(true);
   const int invalidations = w.fake.invalidations;
   w.app.onPresenceTick(false);
+  EXPECT_TRUE(test::soundSettled(w.app));
   EXPECT_TRUE(w.app.soundServer);
   EXPECT_GT(w.fake.invalidations, invalidations);
   (void)frame.count(w.app, 0);
@@ -452,6 +454,7 @@ TEST(NoSoundServer, TheSavedDevicesStayUntilOneThatExistsIsPicked) {
   // And it goes away again: the rows give way to the notice.
   sound.up->store(false);
   w.app.onPresenceTick(false);
+  EXPECT_TRUE(test::soundSettled(w.app));
   EXPECT_FALSE(w.app.soundServer);
 }
 

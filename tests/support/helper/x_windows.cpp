@@ -42,8 +42,13 @@ void sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)
 // Where the root visual keeps blue, green and red (10 bits each on a
 // deep-colour screen).
 uint32_t masks[3] = {0xFF, 0xFF00, 0xFF0000};
+// The root depth's pixels are 32 bits wide; the patterns are painted only then.
+bool wordPixels = true;
 
 void findMasks() {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->depth == screen->root_depth) wordPixels = f.data->bits_per_pixel == 32;
   for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
     for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
       if (v.data->visual_id == screen->root_visual) {
@@ -68,7 +73,7 @@ uint32_t packed(uint8_t b, uint8_t g, uint8_t r) {
 // Rows of the pattern in requests small enough for any server.
 void paint(uint32_t id, int x0, int y0, int w, int h) {
   const Win& win = windows[id];
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0 || !wordPixels) return;
   const int rows = std::max(1, 60000 / w);
   std::vector<uint8_t> buf;
   for (int y = y0; y < y0 + h; y += rows) {
