@@ -195,6 +195,7 @@ public:
   // the host closed before one.
   std::atomic<bool> welcomed{false};
   std::atomic<bool> refusalTold{false};
+  std::string linkText; // the host being tried, shown once it welcomes us (statusMutex)
   std::mutex udpControlMutex;
   std::mutex udpSocketMutex;
   net::Socket udpSocket;   // udpSocketMutex

@@ -55,7 +55,10 @@ void HostManager::handleWelcomeOrSnapshot(const std::string& type, const JsonVal
     // started from then on is never undone by the re-share above.
     sessionId.exchange(readUint32(msg, "sessionId", 0));
     welcomed = true;
-    refusalTold = false;
+    if (refusalTold.exchange(false)) {
+      std::lock_guard<std::mutex> lock(statusMutex);
+      statusText = linkText;
+    }
   }
   notifyStateChanged();
 }

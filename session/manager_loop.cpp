@@ -321,9 +321,12 @@ bool HostManager::tryConnectAsClient(const std::string& address) {
     client.disconnect();
     return false;
   }
+  // A host that keeps refusing us before its welcome stays named as such,
+  // not as the address we are trying again.
   {
     std::lock_guard<std::mutex> lock(statusMutex);
-    statusText = (hosting ? std::string("LOCALHOST") : address) + ":" + std::to_string(config.port);
+    linkText = (hosting ? std::string("LOCALHOST") : address) + ":" + std::to_string(config.port);
+    if (!refusalTold) statusText = linkText;
   }
   lastHost = address;
   connected = true;

@@ -91,9 +91,14 @@ TEST(ProfileHello, AHostThatClosesBeforeItsWelcomeIsToldOnce) {
     std::lock_guard<std::mutex> lock(m.statusMutex);
     EXPECT_EQ(m.statusText, "el anfitrión no te recibió");
   }
-  // The next refusals say nothing more.
+  // The next refusals say nothing more, and the tries in between do not
+  // name the host as if it had taken us.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(m.takeNotices().empty());
+  {
+    std::lock_guard<std::mutex> lock(m.statusMutex);
+    EXPECT_EQ(m.statusText, "el anfitrión no te recibió");
+  }
   m.stop();
   host.stop();
 }
