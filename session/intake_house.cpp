@@ -72,6 +72,16 @@ void HostManager::onWsText(const std::string& text) {
     handleWelcomeOrSnapshot(type, msg);
     return;
   }
+  // The ping is read by the next frame; waking the window for it every
+  // few seconds would keep an untouched window from ever idling.
+  if (type == "PONG") {
+    const int64_t now = clock.monotonicMs();
+    if (msg.get("ts").isNumber()) {
+      const int64_t t = readInt64(msg, "ts", 0);
+      if (t >= 1 && t <= now) pingMs.exchange(saturateInt32(static_cast<double>(now - t)));
+    }
+    return;
+  }
   if (onPlayText(type, msg)) {
     notifyStateChanged();
     return;

@@ -33,15 +33,6 @@ bool HostManager::onPlayText(const std::string& type, const JsonValue& msg) {
   if (changesHouseFile(type)) changeStampMs.exchange(clock.unixMs());
   const bool guest = config.role == RoomRole::Guest;
 
-  if (type == "PONG") {
-    const JsonValue& ts = msg.get("ts");
-    const int64_t now = clock.monotonicMs();
-    if (ts.isNumber()) {
-      const int64_t t = readInt64(msg, "ts", 0);
-      if (t >= 1 && t <= now) pingMs.exchange(saturateInt32(static_cast<double>(now - t)));
-    }
-    return true;
-  }
   if (type == "EMOTE") {
     const std::string id = readString(msg, "id");
     if (id != config.userId) applyEmote(id, readString(msg, "emote"));

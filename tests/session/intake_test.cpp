@@ -264,6 +264,8 @@ TEST_F(IntakeTest, PingEmoteAndStamps) {
     if (ping >= 0) expected = ping;
     EXPECT_EQ(manager.pingMs.load(), expected) << text;
   }
+  // A ping every few seconds must not wake an idle window.
+  EXPECT_EQ(notes.count.load(), 0);
   put("a", 0, 0);
   feed(R"({"type":"EMOTE","id":"me","emote":"cumbia"})");
   feed(R"({"type":"EMOTE","id":"a","emote":"robot"})");
