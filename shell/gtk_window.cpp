@@ -326,7 +326,16 @@ struct DesktopWindow::Impl {
 
   static void onRealize(GtkWidget* w, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    gtk_im_context_set_client_window(self->im, gtk_widget_get_window(w));
+    GdkWindow* gw = gtk_widget_get_window(w);
+    gtk_im_context_set_client_window(self->im, gw);
+    // Each frame arrives whole from the backing image; a buffer of GTK's
+    // own would only add a pixmap and a copy on the server per frame. Only
+    // a native window draws unbuffered.
+    if (gw && gdk_window_ensure_native(gw)) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gtk_widget_set_double_buffered(w, FALSE);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+    }
   }
 
   static void onUnrealize(GtkWidget*, gpointer data) {
