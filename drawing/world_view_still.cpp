@@ -132,6 +132,8 @@ std::string WorldView::stillKey(const RenderModel& model, SpritePack& pack, cons
   return key;
 }
 
+// False when the picture shows this frame only, or could not be drawn (then
+// none is kept).
 bool WorldView::buildStill(const RenderModel& model, SpritePack& pack, const RectF& viewport, bool night,
                            bool dusk) {
   const CanvasTarget& t = *target();
@@ -157,9 +159,14 @@ bool WorldView::buildStill(const RenderModel& model, SpritePack& pack, const Rec
     drawWorldPass(model, pack, viewport, night, dusk, stillOnly);
   });
   ++still_.builds;
+  if (!targetOk(still_.picture) || !targetOk(still_.under)) {
+    still_.under = {};
+    still_.picture = {};
+    return false;
+  }
   // Drawn without a picture that is still on its way: good for this frame
   // only.
-  return targetOk(still_.picture) && targetOk(still_.under) && imageMisses_ == misses;
+  return imageMisses_ == misses;
 }
 
 bool WorldView::drawWorldKept(const RenderModel& model, SpritePack& pack, const RectF& viewport, bool night,
