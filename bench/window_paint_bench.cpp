@@ -2,7 +2,8 @@
 // replica copied, the model built, drawScene on the window's context, the
 // frame flushed to the X server) against drawScene of the same model into
 // an image surface, in the same run. 8 members in the living room, the
-// default furniture, 4 x 200 messages, a client area of 1120 x 740.
+// default furniture, 4 x 200 messages, a client area of 1120 x 740. The
+// walking frame moves one member a step before every paint.
 
 #include "shell/app_window.h"
 #include "shell/gtk_window.h"
@@ -142,6 +143,60 @@ void BM_WindowPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// A member walks across the living room at the walking period: its drawn
+// position moves every frame. Arg 0: another member walks (the camera stays),
+// arg 1: the own avatar walks (the camera follows it).
+void BM_WindowPaintWalking(benchmark::State& state) {
+  if (!rig->ok) {
+    state.SkipWithError("no window");
+    return;
+  }
+  const std::string id = state.range(0) == 1 ? "u-ana" : "m3";
+  float start = 0;
+  {
+    std::lock_guard<std::mutex> lock(rig->app.session.stateMutex);
+    start = rig->app.session.replica.users[id].drawX;
+  }
+  std::vector<double> ms;
+  int step = 0;
+  for (auto _ : state) {
+    {
+      std::lock_guard<std::mutex> lock(rig->app.session.stateMutex);
+      vl::UserState& u = rig->app.session.replica.users[id];
+      // 150 units a second over 15 ms, back and forth over 120 units.
+      u.drawX = start + 2.25f * static_cast<float>(step % 54 < 27 ? step % 54 : 54 - step % 54);
+      u.x = u.drawX;
+      u.moving = true;
+      u.walkPhase += 0.2f;
+      ++step;
+    }
+    const int before = rig->paints;
+    rig->port.invalidate();
+    if (!rig->pumpUntil([&] { return rig->paints > before; })) {
+      state.SkipWithError("no paint");
+      return;
+    }
+    gdk_display_sync(gdk_display_get_default());
+    const double t = std::chrono::duration<double>(Steady::now() - rig->paintStart).count();
+    state.SetIterationTime(t);
+    ms.push_back(t * 1000);
+  }
+  {
+    std::lock_guard<std::mutex> lock(rig->app.session.stateMutex);
+    vl::UserState& u = rig->app.session.replica.users[id];
+    u.x = u.drawX = start;
+    u.moving = false;
+  }
+  percentiles(state, ms);
+}
+BENCHMARK(BM_WindowPaintWalking)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("own")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
+
 void BM_ImageSurfaceDrawScene(benchmark::State& state) {
   if (!rig->ok) {
     state.SkipWithError("no window");
@@ -164,6 +219,36 @@ void BM_ImageSurfaceDrawScene(benchmark::State& state) {
   percentiles(state, ms);
 }
 BENCHMARK(BM_ImageSurfaceDrawScene)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The same frame into the image with the house's still parts kept between
+// frames, as the window's frames are drawn.
+void BM_ImageSurfaceDrawSceneKept(benchmark::State& state) {
+  if (!rig->ok) {
+    state.SkipWithError("no window");
+    return;
+  }
+  const vl::RenderModel model = rig->app.buildModel();
+  vl::CanvasTarget target = vl::makeImageTarget(1120, 740, 96);
+  vl::Renderer2D::SpritePack pack;
+  vl::Renderer2D& r = rig->app.renderer;
+  r.loadSprites(pack);
+  const uint64_t windowSerial = r.stillTarget;
+  r.stillTarget = target.serial;
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = Steady::now();
+    vl::UiHitAreas areas;
+    r.drawScene(target, pack, model, 1120, 740, areas);
+    benchmark::DoNotOptimize(areas.actions.data());
+    const double t = std::chrono::duration<double>(Steady::now() - t0).count();
+    state.SetIterationTime(t);
+    ms.push_back(t * 1000);
+  }
+  r.stillTarget = windowSerial;
+  r.dropStillLayer();
+  percentiles(state, ms);
+}
+BENCHMARK(BM_ImageSurfaceDrawSceneKept)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 } // namespace
 

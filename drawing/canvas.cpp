@@ -231,6 +231,53 @@ void StyledCanvas::endFrame() {
   layoutsNow_.clear();
 }
 
+void StyledCanvas::drawInto(CanvasTarget& other, const std::function<void()>& draw) {
+  CanvasTarget* const outer = target_;
+  const int outerDepth = clipDepth_;
+  if (other.valid()) {
+    target_ = &other;
+    clipDepth_ = 0;
+    cairo_t* cr = other.cr.get();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    const float dpi = finite(other.dpi) && other.dpi > 0 ? other.dpi : 96.0f;
+    cairo_scale(cr, dpi / 96.0, dpi / 96.0);
+    draw();
+    for (; clipDepth_ > 0; --clipDepth_) cairo_restore(cr);
+    cairo_restore(cr);
+    cairo_surface_flush(cairo_get_target(cr));
+  }
+  target_ = outer;
+  clipDepth_ = outerDepth;
+}
+
+namespace {
+// One surface's pixels over another's at the same device pixels.
+void copySurface(cairo_t* cr, cairo_surface_t* from) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, from, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+} // namespace
+
+void StyledCanvas::copyPixels(const CanvasTarget& from) {
+  if (!drawable() || !from.image) return;
+  copySurface(target_->cr.get(), from.image.get());
+}
+
+void StyledCanvas::copyPixelsInto(CanvasTarget& to) const {
+  if (!drawable() || !to.valid()) return;
+  cairo_surface_t* from = cairo_get_target(target_->cr.get());
+  cairo_surface_flush(from);
+  Ref<cairo_t> cr(cairo_create(to.image ? to.image.get() : cairo_get_target(to.cr.get())));
+  copySurface(cr.get(), from);
+  cr = {};
+  if (to.image) cairo_surface_flush(to.image.get());
+}
+
 bool StyledCanvas::drawable() const {
   return target_ && cairo_status(target_->cr.get()) == CAIRO_STATUS_SUCCESS;
 }
@@ -558,7 +605,10 @@ void StyledCanvas::drawBackgroundImage(const RectF& rect, const css::Style& styl
     const std::filesystem::path path =
         imageResolver ? imageResolver(style.backgroundImage) : std::filesystem::path();
     // Not available yet (a download in progress): ask again next frame.
-    if (path.empty()) return;
+    if (path.empty()) {
+      ++imageMisses_;
+      return;
+    }
     Bitmap loaded;
     loadBitmap(path, loaded);
     it = backgroundBitmaps_.emplace(std::move(key), std::move(loaded)).first;

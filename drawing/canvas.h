@@ -225,9 +225,27 @@ public:
   void popClip();
 
   // Background pictures of boxes, per target; emptied on theme reload,
-  // device loss and around offscreen renders.
+  // device loss and around offscreen renders (each time counted, so a
+  // picture kept from what the sheet drew knows it may be stale).
   void drawBackgroundImage(const RectF& rect, const css::Style& style);
-  void clearBackgroundBitmaps() { backgroundBitmaps_.clear(); }
+  void clearBackgroundBitmaps() {
+    backgroundBitmaps_.clear();
+    ++sheetGeneration_;
+  }
+  uint64_t sheetGeneration() const { return sheetGeneration_; }
+  // How many times a picture was asked for that is not here yet (drawn
+  // without it; a later frame asks again).
+  uint64_t imageMisses() const { return imageMisses_; }
+
+  // Inside a frame: runs draw with other as the target (in DIPs at its
+  // dpi, no clip), then the frame's own target comes back as it was.
+  void drawInto(CanvasTarget& other, const std::function<void()>& draw);
+  // Copies an image target's pixels as they are onto the current target at
+  // the same device pixels, inside the current clip.
+  void copyPixels(const CanvasTarget& from);
+  // Copies the current target's pixels as they are into an image target of
+  // the same size.
+  void copyPixelsInto(CanvasTarget& to) const;
   size_t backgroundBitmapCount() const { return backgroundBitmaps_.size(); }
 
   // Icons of kIcons, stroked 1.5 DIPs wide in the key's colour.
@@ -292,6 +310,12 @@ private:
   std::unordered_map<std::string, Ref<cairo_path_t>> iconGeometries_;
   size_t iconLookups_ = 0;
   std::unordered_map<std::string, Bitmap> backgroundBitmaps_;
+  uint64_t sheetGeneration_ = 0;
+
+protected:
+  uint64_t imageMisses_ = 0;
+
+private:
   bool layoutCacheOn_ = true;
   std::unordered_map<std::string, TextLayout> layoutsNow_;
   std::unordered_map<std::string, TextLayout> layoutsLast_;

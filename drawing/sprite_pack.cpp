@@ -160,7 +160,10 @@ Bitmap WorldView::sharedPicture(SpritePack& pack, std::string_view hash) {
   auto it = pack.pictures.find(h);
   if (it != pack.pictures.end()) return it->second;
   const std::filesystem::path path = pictureResolver ? pictureResolver(hash) : std::filesystem::path();
-  if (path.empty()) return {};
+  if (path.empty()) {
+    ++imageMisses_;
+    return {};
+  }
   Bitmap& b = pack.pictures[h];
   loadBitmap(path, b);
   return b;

@@ -193,6 +193,16 @@ public:
   // The whole map of a frame into `viewport`, recording its hit areas.
   void drawWorld(const RenderModel& model, SpritePack& pack, const RectF& viewport, bool night,
                  bool dusk, UiHitAreas& areas);
+  // The serial of the target on which the map's still parts (tiles,
+  // furniture, posters, evening light, room titles) are kept as a picture
+  // between frames while nothing they are drawn from changes, and only what
+  // moves is drawn anew, in the places it covers; 0: on no target. The
+  // frame is the same either way.
+  uint64_t stillTarget = 0;
+  // Forgets the kept picture (the target or its pack went away).
+  void dropStillLayer();
+  // How many times the kept picture was drawn, for the tests.
+  uint64_t stillLayerBuilds() const { return still_.builds; }
   // One placed item; records its area when it is visible.
   void drawProp(const HouseProp& prop, SpritePack& pack, const RenderModel& model, const View& view,
                 float lift, UiHitAreas& areas);
@@ -211,8 +221,47 @@ public:
   // The member's face in a size x size square.
   void drawHead(const UserState& user, SpritePack& pack, float x, float y, float size, bool speaking);
   void drawUserOverlay(const UserState& user, const RenderModel& model, const View& view);
+  // The member's area on the map, when the avatar is in view; false when it
+  // is not (then nothing of it is drawn).
+  bool noteAvatar(const UserState& user, const View& view, UiHitAreas& areas) const;
+  // Everything drawAvatar may paint for the member (figure, pose, halo,
+  // shadow, pet), in DIPs.
+  RectF avatarBounds(const UserState& user, const View& view) const;
   void statusDot(UserStatus status, float cx, float cy, float r);
   Activity activityOf(const UserState& user) const;
+
+  // Used by the world view's own files only.
+  struct Pass;
+  struct Overlay;
+
+private:
+  // One run over the map: which parts it paints, where, and where its
+  // areas go.
+  void drawWorldPass(const RenderModel& model, SpritePack& pack, const RectF& viewport, bool night,
+                     bool dusk, const Pass& pass);
+  void drawPosters(const RenderModel& model, const View& view, const Pass& pass);
+  Overlay overlayOf(const UserState& user, const RenderModel& model, const View& view);
+  void paintOverlay(const Overlay& overlay, const UserState& user);
+  // The map's camera for a frame.
+  View cameraOf(const RenderModel& model, const RectF& viewport) const;
+  // Everything the still parts are drawn from, as one comparable text.
+  std::string stillKey(const RenderModel& model, SpritePack& pack, const View& view,
+                       const RectF& viewport, bool night, bool dusk);
+  // The map drawn over the kept picture; false when this frame is better
+  // drawn whole (nothing drawn then).
+  bool drawWorldKept(const RenderModel& model, SpritePack& pack, const RectF& viewport, bool night,
+                     bool dusk, UiHitAreas& areas);
+  bool buildStill(const RenderModel& model, SpritePack& pack, const RectF& viewport, bool night,
+                  bool dusk);
+
+  struct StillLayer {
+    std::string key;      // what the kept picture shows; empty: nothing kept
+    std::string lastKey;  // what the previous frame's still parts were
+    CanvasTarget under;   // the target as it was before the map was drawn
+    CanvasTarget picture; // under, with the still parts over it
+    uint64_t builds = 0;
+  };
+  StillLayer still_;
 };
 
 } // namespace vl

@@ -45,14 +45,49 @@ const css::Color kShadow = rgb(2, 6, 23);
 
 } // namespace
 
-void WorldView::drawAvatar(const UserState& user, SpritePack& pack, const RenderModel& model, const View& view,
-                           UiHitAreas& areas) {
+bool WorldView::noteAvatar(const UserState& user, const View& view, UiHitAreas& areas) const {
   const float u = view.unit;
   const float ax = user.drawX * view.worldScale + view.originX;
   const float ay = user.drawY * view.worldScale + view.originY;
   const RectF r{view.snap(ax - 10 * u), view.snap(ay - 25 * u), 20 * u, 28 * u};
-  if (!overlaps(r, view.viewport)) return;
+  if (!overlaps(r, view.viewport)) return false;
   areas.avatars.push_back({user.id, ax, ay - 12 * u, 14 * u});
+  return true;
+}
+
+RectF WorldView::avatarBounds(const UserState& user, const View& view) const {
+  const float u = view.unit;
+  const float ax = user.drawX * view.worldScale + view.originX;
+  const float ay = user.drawY * view.worldScale + view.originY;
+  const RectF r{view.snap(ax - 10 * u), view.snap(ay - 25 * u), 20 * u, 28 * u};
+  // Halo, own ring and shadow.
+  RectF b = world::unite(world::grow(r, 2), {ax - 10 * u, ay - 4 * u, 20 * u, 10 * u});
+  if (!user.emote.empty()) {
+    // The pose turns and scales about the feet, then moves: a circle about
+    // the moved feet holds it whatever the turn.
+    const double t = static_cast<double>(clock.monotonicMs() - user.emoteStartMs) / 1000.0;
+    const Pose pose = emotePose(user.emote, static_cast<float>(t));
+    const float px = r.x + 0.5f * r.w + pose.dx * u, py = r.y + 0.96f * r.h + pose.dy * u;
+    const float reach = std::hypot(0.5f * r.w, 0.96f * r.h) *
+                            std::max({std::fabs(pose.scaleX), std::fabs(pose.scaleY), 1.0f}) +
+                        4 * u;
+    b = world::unite(b, {px - reach, py - reach, 2 * reach, 2 * reach});
+  }
+  if (!user.pet.empty()) {
+    const float px = user.petX * view.worldScale + view.originX;
+    const float py = user.petY * view.worldScale + view.originY;
+    b = world::unite(b, {px - 10 * u, py - 17 * u, 20 * u, 20 * u});
+  }
+  return world::grow(b, 2);
+}
+
+void WorldView::drawAvatar(const UserState& user, SpritePack& pack, const RenderModel& model, const View& view,
+                           UiHitAreas& areas) {
+  if (!noteAvatar(user, view, areas)) return;
+  const float u = view.unit;
+  const float ax = user.drawX * view.worldScale + view.originX;
+  const float ay = user.drawY * view.worldScale + view.originY;
+  const RectF r{view.snap(ax - 10 * u), view.snap(ay - 25 * u), 20 * u, 28 * u};
   fillEllipse(ax, ay + u, 8 * u, 3 * u, world::withAlpha(kShadow, 0.35f));
   const bool me = !model.myId.empty() && user.id == model.myId;
   if (me) drawEllipse(ax, ay + u, 9 * u, 4 * u, styleOf(".button.active").background, 1.8f);
@@ -123,32 +158,50 @@ void WorldView::drawHead(const UserState& user, SpritePack& pack, float x, float
   drawSprite(sheet, r, false, 1, &cell);
 }
 
-void WorldView::drawUserOverlay(const UserState& user, const RenderModel& model, const View& view) {
+WorldView::Overlay WorldView::overlayOf(const UserState& user, const RenderModel& model, const View& view) {
+  Overlay o;
   const RectF& vp = view.viewport;
   const float u = view.unit;
   const float ax = user.drawX * view.worldScale + view.originX;
   const float by = user.drawY * view.worldScale + view.originY;
-  if (!(ax - 90 < vp.x + vp.w && ax + 90 > vp.x && by - 27 * u - 40 < vp.y + vp.h && by + 30 > vp.y)) return;
+  if (!(ax - 90 < vp.x + vp.w && ax + 90 > vp.x && by - 27 * u - 40 < vp.y + vp.h && by + 30 > vp.y)) return o;
+  o.shown = true;
   const bool me = !model.myId.empty() && user.id == model.myId;
   const bool hovered = !model.hoverUser.empty() && user.id == model.hoverUser;
-  const std::string key = me ? ".nametag.me" : ".nametag";
-  const std::u16string name = utf8ToWide(user.name);
-  const bool showIcon = (user.muted || user.deafened) && !user.bot;
-  const float o = showIcon ? 17.0f : 0.0f;
-  const float w = world::tagWidth(textWidth(name, key), user);
-  const RectF tag{ax - w / 2, by - 27 * u - 16, w, 18};
-  box(tag, key);
-  statusDot(user.status, tag.x + 9, tag.y + 9, 3.5f);
-  text(name, {tag.x + 16, tag.y, w - 20 - o, 18}, key, Align::Left);
-  if (showIcon) icon(user.deafened ? "audio-off" : "mic-off", {tag.x + w - 20, tag.y, 16, 18}, ".icon", 13);
+  o.key = me ? ".nametag.me" : ".nametag";
+  o.name = utf8ToWide(user.name);
+  o.showIcon = (user.muted || user.deafened) && !user.bot;
+  const float w = world::tagWidth(textWidth(o.name, o.key), user);
+  o.tag = {ax - w / 2, by - 27 * u - 16, w, 18};
   const Activity a = activityOf(user);
-  if (a.text.empty() || !(a.playing || me || hovered)) return;
-  const std::string k2 = key + (a.playing ? " .activity.playing" : " .activity");
-  const std::u16string line = utf8ToWide(a.playing && !hovered ? user.game : a.text);
-  const float lw = std::min(textWidth(line, k2) + 14, 240.0f);
-  const RectF pill{ax - lw / 2, by + 5 * u, lw, 16};
-  box(pill, k2);
-  text(line, pill, k2, Align::Center);
+  if (a.text.empty() || !(a.playing || me || hovered)) return o;
+  o.line = true;
+  o.lineKey = o.key + (a.playing ? " .activity.playing" : " .activity");
+  o.lineText = utf8ToWide(a.playing && !hovered ? user.game : a.text);
+  const float lw = std::min(textWidth(o.lineText, o.lineKey) + 14, 240.0f);
+  o.pill = {ax - lw / 2, by + 5 * u, lw, 16};
+  return o;
+}
+
+RectF WorldView::Overlay::bounds() const {
+  return world::grow(line ? world::unite(tag, pill) : tag, 2);
+}
+
+void WorldView::paintOverlay(const Overlay& o, const UserState& user) {
+  box(o.tag, o.key);
+  statusDot(user.status, o.tag.x + 9, o.tag.y + 9, 3.5f);
+  const float iconRoom = o.showIcon ? 17.0f : 0.0f;
+  text(o.name, {o.tag.x + 16, o.tag.y, o.tag.w - 20 - iconRoom, 18}, o.key, Align::Left);
+  if (o.showIcon)
+    icon(user.deafened ? "audio-off" : "mic-off", {o.tag.x + o.tag.w - 20, o.tag.y, 16, 18}, ".icon", 13);
+  if (!o.line) return;
+  box(o.pill, o.lineKey);
+  text(o.lineText, o.pill, o.lineKey, Align::Center);
+}
+
+void WorldView::drawUserOverlay(const UserState& user, const RenderModel& model, const View& view) {
+  const Overlay o = overlayOf(user, model, view);
+  if (o.shown) paintOverlay(o, user);
 }
 
 void WorldView::statusDot(UserStatus status, float cx, float cy, float r) {

@@ -3,8 +3,11 @@
 
 #include "drawing/world_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vl::world {
 
@@ -37,8 +40,54 @@ inline int64_t truncInt(double v) {
   return static_cast<int64_t>(v);
 }
 
+// The smallest rectangle holding both.
+inline RectF unite(const RectF& a, const RectF& b) {
+  const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// A rectangle grown by d on every side.
+inline RectF grow(const RectF& r, float d) { return {r.x - d, r.y - d, r.w + 2 * d, r.h + 2 * d}; }
+
 // The remainder of a truncating division made non-negative.
 inline int64_t wrap(int64_t n, int64_t m) { return ((n % m) + m) % m; }
 
 } // namespace vl::world
 
+
+namespace vl {
+
+struct WorldView::Pass {
+  bool still = true;       // paints the parts that stay
+  bool moving = true;      // paints what moves
+  RectF region;            // paints only what touches it, DIPs
+  UiHitAreas* areas = nullptr;               // the frame's areas go here
+  std::vector<RectF>* movingBounds = nullptr; // when set, gets what each moving thing covers
+
+  // A little wider than the region: a shape is never left out by a rounding.
+  bool touches(const RectF& r) const {
+    return world::overlaps(r, world::grow(region, 2));
+  }
+  bool paintsStill(const RectF& r) const { return still && touches(r); }
+  bool paintsMoving(const RectF& r) const { return moving && touches(r); }
+  void noteMoving(const RectF& r) const {
+    if (movingBounds) movingBounds->push_back(r);
+  }
+};
+
+// A member's name tag and activity line as drawn over the map.
+struct WorldView::Overlay {
+  bool shown = false;
+  std::string key;
+  std::u16string name;
+  bool showIcon = false;
+  RectF tag;
+  bool line = false; // the activity line is drawn
+  std::string lineKey;
+  std::u16string lineText;
+  RectF pill;
+  RectF bounds() const;
+};
+
+} // namespace vl

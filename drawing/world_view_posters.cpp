@@ -36,12 +36,20 @@ css::Color WorldView::posterPresetColor(int32_t index) {
 }
 
 void WorldView::drawWallPosters(const RenderModel& model, const View& view, UiHitAreas& areas) {
+  Pass all;
+  all.region = view.viewport;
+  all.areas = &areas;
+  drawPosters(model, view, all);
+}
+
+void WorldView::drawPosters(const RenderModel& model, const View& view, const Pass& pass) {
   for (const PosterSlot& slot : kSlots) {
     const RectF r{slot.x * view.worldScale + view.originX, slot.y * view.worldScale + view.originY,
                   slot.w * view.worldScale, slot.h * view.worldScale};
     if (!world::overlaps(r, view.viewport)) continue;
     const std::string action = "poster:" + std::string(slot.id);
-    areas.add(action, r);
+    pass.areas->add(action, r);
+    if (!pass.paintsStill(r)) continue;
     // The last record of the slot is the one shown.
     WallPoster poster;
     poster.author.clear();

@@ -33,6 +33,7 @@ bool Renderer2D::ensureDeviceResources() {
   if (!window) return false;
   const WindowMetrics m = window();
   windowTarget = std::make_unique<CanvasTarget>(makeWindowTarget(m.width, m.height, m.dpi));
+  stillTarget = windowTarget->serial;
   loadSprites(sprites);
   return true;
 }
@@ -46,6 +47,8 @@ void Renderer2D::discardDeviceResources() {
   std::destroy_at(&sprites);
   std::construct_at(&sprites);
   windowTarget.reset();
+  stillTarget = 0;
+  dropStillLayer();
 }
 
 void Renderer2D::resizeWindowTarget(int32_t width, int32_t height) {

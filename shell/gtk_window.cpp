@@ -93,6 +93,9 @@ struct DesktopWindow::Impl {
   int dpi = 96;
   int width = 0;
   int height = 0;
+  cairo_surface_t* backing = nullptr;
+  int backingWidth = 0;
+  int backingHeight = 0;
   double scrollRest = 0;
   bool destroyed = false;
   gulong dpiWatch = 0;
@@ -215,6 +218,7 @@ struct DesktopWindow::Impl {
     dpiWatch = 0;
     if (im) g_object_unref(im);
     im = nullptr;
+    dropBacking();
   }
 
   static void onDestroy(GtkWidget*, gpointer data) {
@@ -258,10 +262,57 @@ struct DesktopWindow::Impl {
 
   // --- drawing and size -------------------------------------------------
 
+  // The frame is drawn into this image and sent to the server in one piece:
+  // drawn on the window's own surface, every sprite and glyph would be a
+  // request and an upload of its own. Made like the window's surface (in
+  // shared memory where the server has MIT-SHM), kept between frames.
+  bool ensureBacking(GtkWidget* w, int width, int height) {
+    if (backing && backingWidth == width && backingHeight == height) return true;
+    dropBacking();
+    GdkWindow* gw = gtk_widget_get_window(w);
+    if (!gw || width < 1 || height < 1) return false;
+    cairo_surface_t* s = gdk_window_create_similar_image_surface(gw, CAIRO_FORMAT_RGB24, width, height, 1);
+    if (!s) return false;
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return false;
+    }
+    backing = s;
+    backingWidth = width;
+    backingHeight = height;
+    return true;
+  }
+
+  void dropBacking() {
+    if (backing) cairo_surface_destroy(backing);
+    backing = nullptr;
+    backingWidth = backingHeight = 0;
+  }
+
   static gboolean onDraw(GtkWidget* w, cairo_t* cr, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (self->reporting && self->ev.paint)
-      self->ev.paint(cr, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
+    if (!self->reporting || !self->ev.paint) return TRUE;
+    const int width = gtk_widget_get_allocated_width(w);
+    const int height = gtk_widget_get_allocated_height(w);
+    if (!self->ensureBacking(w, width, height)) {
+      self->ev.paint(cr, width, height);
+      return TRUE;
+    }
+    cairo_t* own = cairo_create(self->backing);
+    const bool drawn = self->ev.paint(own, width, height);
+    cairo_destroy(own);
+    if (!drawn) {
+      // A failed frame leaves the image in an unknown state; the next one
+      // starts from a fresh image.
+      self->dropBacking();
+      return TRUE;
+    }
+    cairo_surface_flush(self->backing);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, self->backing, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
     return TRUE;
   }
 
@@ -275,12 +326,22 @@ struct DesktopWindow::Impl {
 
   static void onRealize(GtkWidget* w, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    gtk_im_context_set_client_window(self->im, gtk_widget_get_window(w));
+    GdkWindow* gw = gtk_widget_get_window(w);
+    gtk_im_context_set_client_window(self->im, gw);
+    // Each frame arrives whole from the backing image; a buffer of GTK's
+    // own would only add a pixmap and a copy on the server per frame. Only
+    // a native window draws unbuffered.
+    if (gw && gdk_window_ensure_native(gw)) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gtk_widget_set_double_buffered(w, FALSE);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+    }
   }
 
   static void onUnrealize(GtkWidget*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (self->im) gtk_im_context_set_client_window(self->im, nullptr);
+    self->dropBacking();
     self->report(self->ev.surfaceLost);
   }
 
