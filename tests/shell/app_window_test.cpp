@@ -87,6 +87,7 @@ TEST(AppWindowCreate, StartsEverythingInOrderAndStopsItOnDestroy) {
   for (const Hotkey& h : fake.hotkeys) EXPECT_TRUE(h.ctrl && h.shift);
   EXPECT_TRUE(app.session.running);
   ASSERT_TRUE(test::waitFor([&] { return app.session.hosting && app.session.connected; }, kDeadline));
+  ASSERT_TRUE(test::soundSettled(app)); // the sound worker has started the engine
   EXPECT_TRUE(app.voice.mixer.joinable()); // the mixer runs without any device
   // The share picker's lister, as its dialog starts it.
   ShareScout::Feed feed;
