@@ -179,6 +179,15 @@ TEST(SpeakerTiming, ChunksThatKeepTheirPaceNeverLeaveASilence) {
       {"bursts of 60 ms, 10 ms late every other",
        [](int32_t i) { return i / 3 * 60 + (i / 3 % 2 == 0 ? 10 : 0); }},
       {"held up 60 ms once", [](int32_t i) { return i * 20 + (i >= 50 && i < 53 ? (53 - i) * 20 : 0); }},
+      {"up to 30 ms late, in order", [](int32_t i) {
+         // A fixed pseudo-random lateness, never overtaking the chunk before.
+         int32_t at = 0;
+         for (int32_t k = 0, late = 0; k <= i; ++k) {
+           late = static_cast<int32_t>((static_cast<uint32_t>(k) * 2654435761u >> 16) % 30);
+           at = std::max(at, k * 20 + late);
+         }
+         return at;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
