@@ -11,6 +11,13 @@ namespace {
 constexpr int32_t kWaitMs = 10;
 }
 
+bool StreamSpeaker::dry(AudioPlayback& device) {
+  if (!device.queued) return true;
+  for (int32_t b = 0; b < kSlots; ++b)
+    if (device.queued(b)) return false;
+  return true;
+}
+
 StreamSpeaker::StreamSpeaker() : StreamSpeaker(pulseAudioSystem()) {}
 
 StreamSpeaker::StreamSpeaker(AudioSystem a) : audio(std::move(a)) {
@@ -59,15 +66,17 @@ void StreamSpeaker::visit(AudioPlayback& device, bool& waiting) {
     std::vector<int16_t> chunk;
     {
       std::unique_lock<std::mutex> lock(queueMutex);
-      if (waiting && queue.size() <= 2) {
+      if (waiting && queue.size() < static_cast<size_t>(kStartChunks)) {
         lock.unlock();
         pause(&device);
         return;
       }
       if (queue.empty()) {
         lock.unlock();
+        // Only a device that ran dry waits for a new reserve; one buffer
+        // free while others still play is the ordinary rhythm.
+        if (dry(device)) waiting = true;
         pause(&device);
-        if (b == 0) waiting = true;
         return;
       }
       chunk = std::move(queue.front());

@@ -21,6 +21,10 @@ class StreamSpeaker {
 public:
   static constexpr int32_t kSlots = 4;
   static constexpr size_t kChunkSamples = 1920;
+  // Chunks held back before playing starts, and again after the device ran
+  // dry: a sender that delivers 60 ms at a time never empties an 80 ms
+  // reserve.
+  static constexpr int32_t kStartChunks = 4;
 
   StreamSpeaker();
   explicit StreamSpeaker(AudioSystem audio);
@@ -39,7 +43,7 @@ public:
 
   // One pass over the four buffers: fills the free ones from the queue and
   // ends with one wait. `waiting` is the state that holds playback back
-  // until three chunks are queued.
+  // until kStartChunks are queued.
   void visit(AudioPlayback& device, bool& waiting);
 
   AudioSystem audio;
@@ -51,6 +55,7 @@ public:
 
 private:
   void pause(AudioPlayback* device);
+  static bool dry(AudioPlayback& device);
   std::array<std::vector<int16_t>, kSlots> buffers_;
   std::mutex wakeMutex_;
   std::condition_variable wake_;

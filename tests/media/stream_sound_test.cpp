@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <functional>
 #include <numeric>
 
 namespace vl {
@@ -92,39 +95,120 @@ protected:
   bool waiting = true;
 };
 
-TEST_F(Speaker, WaitsForThreeChunksThenFillsThreeBuffersInOneVisit) {
-  speaker.push(chunkOf(1));
-  EXPECT_TRUE(visit().empty());
-  speaker.push(chunkOf(2));
-  EXPECT_TRUE(visit().empty());
-  EXPECT_TRUE(waiting);
-  speaker.push(chunkOf(3));
-  EXPECT_EQ(visit(), (std::vector<int32_t>{0, 1, 2}));
+TEST_F(Speaker, WaitsForFourChunksThenFillsEveryBufferInOneVisit) {
+  for (int16_t i = 1; i <= 3; ++i) {
+    speaker.push(chunkOf(i));
+    EXPECT_TRUE(visit().empty());
+    EXPECT_TRUE(waiting);
+  }
+  speaker.push(chunkOf(4));
+  EXPECT_EQ(visit(), (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_FALSE(waiting);
   EXPECT_EQ(fake.writes[0].samples[0], 1);
-  EXPECT_EQ(fake.writes[2].samples[1919], 3);
-  EXPECT_EQ(fake.waits, 3); // every visit ends in one wait
+  EXPECT_EQ(fake.writes[3].samples[1919], 4);
+  EXPECT_EQ(fake.waits, 4); // every visit ends in one wait
   // Playing: a single chunk is played at once, on the next free buffer.
-  fake.busy = {0, 1, 2};
-  speaker.push(chunkOf(4));
-  EXPECT_EQ(visit(), std::vector<int32_t>{3});
+  fake.busy = {0, 1, 3};
+  speaker.push(chunkOf(5));
+  EXPECT_EQ(visit(), std::vector<int32_t>{2});
 }
 
-TEST_F(Speaker, ReturnsToWaitingOnlyWhenBufferZeroFindsTheQueueEmpty) {
-  for (int16_t i = 1; i <= 3; ++i) speaker.push(chunkOf(i));
-  EXPECT_EQ(visit(), (std::vector<int32_t>{0, 1, 2}));
-  // Buffer 3 found the queue empty: still playing.
+TEST_F(Speaker, ReturnsToWaitingOnlyWhenTheDeviceRunsDry) {
+  for (int16_t i = 1; i <= 4; ++i) speaker.push(chunkOf(i));
+  EXPECT_EQ(visit(), (std::vector<int32_t>{0, 1, 2, 3}));
+  // Buffer 0 played, the others still play, nothing queued: still playing.
+  fake.busy = {1, 2, 3};
+  EXPECT_TRUE(visit().empty());
   EXPECT_FALSE(waiting);
-  speaker.push(chunkOf(4));
-  fake.busy = {0, 1, 2};
-  EXPECT_EQ(visit(), std::vector<int32_t>{3});
-  // Buffer 0 free and nothing queued: back to waiting for three chunks.
+  speaker.push(chunkOf(5));
+  EXPECT_EQ(visit(), std::vector<int32_t>{0});
+  // Every buffer played and nothing queued: back to waiting for four chunks.
   fake.busy.clear();
   EXPECT_TRUE(visit().empty());
   EXPECT_TRUE(waiting);
-  speaker.push(chunkOf(5));
-  speaker.push(chunkOf(6));
+  for (int16_t i = 6; i <= 8; ++i) speaker.push(chunkOf(i));
   EXPECT_TRUE(visit().empty());
+  speaker.push(chunkOf(9));
+  EXPECT_EQ(visit().size(), 4u);
+}
+
+// A device that plays its buffers in the order written, 20 ms each, on a
+// clock that only the speaker's waits move: 10 ms at a time.
+struct TimedDevice {
+  std::deque<int32_t> playing; // slots, oldest first
+  int32_t playedMs = 0;        // of the oldest
+  int32_t nowMs = 0;
+  int32_t firstSoundMs = -1;
+  std::vector<int32_t> silentMs; // 10 ms windows without sound after the first
+
+  AudioPlayback playback() {
+    AudioPlayback p;
+    p.queued = [this](int32_t slot) { return std::find(playing.begin(), playing.end(), slot) != playing.end(); };
+    p.write = [this](int32_t slot, const int16_t*) { playing.push_back(slot); };
+    p.wait = [this](int32_t ms) {
+      for (int32_t t = 0; t < ms; t += 10, nowMs += 10) {
+        if (playing.empty()) {
+          if (firstSoundMs >= 0) silentMs.push_back(nowMs);
+          continue;
+        }
+        if (firstSoundMs < 0) firstSoundMs = nowMs;
+        playedMs += 10;
+        if (playedMs == 20) {
+          playing.pop_front();
+          playedMs = 0;
+        }
+      }
+    };
+    return p;
+  }
+};
+
+// How the chunks of a share reach the watcher: steady, late by a part of a
+// chunk, in bursts of a capture that delivers 60 ms at a time, or held up
+// for a moment as when the program's output moves. Once playing, the
+// speaker never goes silent while the stream keeps its pace.
+TEST(SpeakerTiming, ChunksThatKeepTheirPaceNeverLeaveASilence) {
+  struct Case {
+    const char* name;
+    std::function<int32_t(int32_t)> arrivalMs; // of chunk i
+  };
+  const Case cases[] = {
+      {"steady", [](int32_t i) { return i * 20 + 5; }},
+      {"late by 15 ms every third", [](int32_t i) { return i * 20 + (i % 3 == 0 ? 15 : 0); }},
+      {"bursts of 60 ms", [](int32_t i) { return i / 3 * 60 + 55; }},
+      {"bursts of 60 ms, 10 ms late every other",
+       [](int32_t i) { return i / 3 * 60 + (i / 3 % 2 == 0 ? 10 : 0); }},
+      {"held up 60 ms once", [](int32_t i) { return i * 20 + (i >= 50 && i < 53 ? (53 - i) * 20 : 0); }},
+      {"up to 30 ms late, in order", [](int32_t i) {
+         // A fixed pseudo-random lateness, never overtaking the chunk before.
+         int32_t at = 0;
+         for (int32_t k = 0, late = 0; k <= i; ++k) {
+           late = static_cast<int32_t>((static_cast<uint32_t>(k) * 2654435761u >> 16) % 30);
+           at = std::max(at, k * 20 + late);
+         }
+         return at;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeAudio fake;
+    StreamSpeaker speaker(fake.system());
+    TimedDevice device;
+    AudioPlayback playback = device.playback();
+    bool waiting = true;
+    const int32_t chunks = 150; // 3 s
+    int32_t next = 0;
+    while (device.nowMs < c.arrivalMs(chunks - 1)) {
+      while (next < chunks && c.arrivalMs(next) <= device.nowMs) {
+        speaker.push(chunkOf(1));
+        ++next;
+      }
+      speaker.visit(playback, waiting);
+    }
+    EXPECT_GE(device.firstSoundMs, 0);
+    EXPECT_LE(device.firstSoundMs, c.arrivalMs(StreamSpeaker::kStartChunks - 1) + 10);
+    EXPECT_EQ(device.silentMs, std::vector<int32_t>{});
+  }
 }
 
 TEST_F(Speaker, BacklogLosesItsTenOldest) {
@@ -140,8 +224,7 @@ TEST_F(Speaker, BacklogLosesItsTenOldest) {
 TEST_F(Speaker, VolumeClampsAndShortChunksArePadded) {
   speaker.volume = 2.0f;
   speaker.push(Samples{20000, -20000, 100, -100});
-  speaker.push(chunkOf(0));
-  speaker.push(chunkOf(0));
+  for (int i = 0; i < 3; ++i) speaker.push(chunkOf(0));
   visit();
   const Samples& first = fake.writes.at(0).samples;
   EXPECT_EQ(first[0], 32767);
@@ -178,21 +261,20 @@ TEST(SpeakerThread, PlaysOnTheFirstDeviceOfItsNameAndStopDiscards) {
     EXPECT_EQ(fake.playbackFormat.channels, 2);
     EXPECT_EQ(fake.playbackSlotSamples, 1920);
   }
-  for (int16_t i = 1; i <= 3; ++i) speaker.push(chunkOf(i));
-  ASSERT_TRUE(test::waitFor([&] { return fake.writeCount() == 3; }));
+  for (int16_t i = 1; i <= 4; ++i) speaker.push(chunkOf(i));
+  ASSERT_TRUE(test::waitFor([&] { return fake.writeCount() == 4; }));
   {
     std::lock_guard<std::mutex> lock(fake.mutex);
     EXPECT_EQ(fake.writes[0].samples[0], 1);
-    EXPECT_EQ(fake.writes[2].samples[0], 3);
+    EXPECT_EQ(fake.writes[3].samples[0], 4);
   }
   speaker.stop();
   EXPECT_EQ(fake.playbackCloses, 1);
 
-  // Unknown name: the default device. Two chunks wait for a third; a stop
-  // discards them, and the next start waits for three again.
+  // Unknown name: the default device. Three chunks wait for a fourth; a
+  // stop discards them, and the next start waits for four again.
   speaker.start(u"Bocinas");
-  speaker.push(chunkOf(7));
-  speaker.push(chunkOf(7));
+  for (int i = 0; i < 3; ++i) speaker.push(chunkOf(7));
   auto waitsPassed = [&](int n) {
     return test::waitFor([&] {
       std::lock_guard<std::mutex> lock(fake.mutex);
@@ -205,7 +287,7 @@ TEST(SpeakerThread, PlaysOnTheFirstDeviceOfItsNameAndStopDiscards) {
     waits = fake.waits;
   }
   ASSERT_TRUE(waitsPassed(waits + 2));
-  EXPECT_EQ(fake.writeCount(), 3u);
+  EXPECT_EQ(fake.writeCount(), 4u);
   speaker.stop();
   {
     std::lock_guard<std::mutex> lock(speaker.queueMutex);
@@ -218,7 +300,7 @@ TEST(SpeakerThread, PlaysOnTheFirstDeviceOfItsNameAndStopDiscards) {
     waits = fake.waits;
   }
   ASSERT_TRUE(waitsPassed(waits + 2));
-  EXPECT_EQ(fake.writeCount(), 3u);
+  EXPECT_EQ(fake.writeCount(), 4u);
   speaker.stop();
   std::lock_guard<std::mutex> lock(fake.mutex);
   EXPECT_EQ(fake.playbackNumbers, (std::vector<int32_t>{1, -1, -1}));
