@@ -197,32 +197,9 @@ BENCHMARK(BM_WindowPaintWalking)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
 
+// The same frame into an image, drawn whole (kept 0) or with the house's
+// still parts kept between frames, as the window's frames are drawn (kept 1).
 void BM_ImageSurfaceDrawScene(benchmark::State& state) {
-  if (!rig->ok) {
-    state.SkipWithError("no window");
-    return;
-  }
-  const vl::RenderModel model = rig->app.buildModel();
-  vl::CanvasTarget target = vl::makeImageTarget(1120, 740, 96);
-  vl::Renderer2D::SpritePack pack;
-  rig->app.renderer.loadSprites(pack);
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto t0 = Steady::now();
-    vl::UiHitAreas areas;
-    rig->app.renderer.drawScene(target, pack, model, 1120, 740, areas);
-    benchmark::DoNotOptimize(areas.actions.data());
-    const double t = std::chrono::duration<double>(Steady::now() - t0).count();
-    state.SetIterationTime(t);
-    ms.push_back(t * 1000);
-  }
-  percentiles(state, ms);
-}
-BENCHMARK(BM_ImageSurfaceDrawScene)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-
-// The same frame into the image with the house's still parts kept between
-// frames, as the window's frames are drawn.
-void BM_ImageSurfaceDrawSceneKept(benchmark::State& state) {
   if (!rig->ok) {
     state.SkipWithError("no window");
     return;
@@ -232,8 +209,9 @@ void BM_ImageSurfaceDrawSceneKept(benchmark::State& state) {
   vl::Renderer2D::SpritePack pack;
   vl::Renderer2D& r = rig->app.renderer;
   r.loadSprites(pack);
+  const bool kept = state.range(0) == 1;
   const uint64_t windowSerial = r.stillTarget;
-  r.stillTarget = target.serial;
+  if (kept) r.stillTarget = target.serial;
   std::vector<double> ms;
   for (auto _ : state) {
     const auto t0 = Steady::now();
@@ -244,11 +222,19 @@ void BM_ImageSurfaceDrawSceneKept(benchmark::State& state) {
     state.SetIterationTime(t);
     ms.push_back(t * 1000);
   }
-  r.stillTarget = windowSerial;
-  r.dropStillLayer();
+  if (kept) {
+    r.stillTarget = windowSerial;
+    r.dropStillLayer();
+  }
   percentiles(state, ms);
 }
-BENCHMARK(BM_ImageSurfaceDrawSceneKept)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ImageSurfaceDrawScene)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("kept")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 } // namespace
 
