@@ -260,6 +260,7 @@ private:
     CanvasTarget under;   // the target as it was before the map was drawn
     CanvasTarget picture; // under, with the still parts over it
     uint64_t builds = 0;
+    bool wholeMissed = false; // the last whole redraw lacked a picture
   };
   StillLayer still_;
 };

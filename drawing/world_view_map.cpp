@@ -281,10 +281,12 @@ void WorldView::drawWorld(const RenderModel& model, SpritePack& pack, const Rect
   const bool kept = stillTarget != 0 && target() && target()->serial == stillTarget &&
                     drawWorldKept(model, pack, viewport, night, dusk, areas);
   if (!kept) {
+    const uint64_t misses = imageMisses_;
     Pass all;
     all.region = viewport;
     all.areas = &areas;
     drawWorldPass(model, pack, viewport, night, dusk, all);
+    still_.wholeMissed = imageMisses_ != misses;
   }
   // 12. The minimap, over the map and outside its clip.
   drawMinimap(model, viewport, areas);

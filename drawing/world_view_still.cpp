@@ -175,8 +175,9 @@ bool WorldView::drawWorldKept(const RenderModel& model, SpritePack& pack, const 
   std::string key = stillKey(model, pack, v, viewport, night, dusk);
   if (still_.key.empty() || key != still_.key) {
     // Only what stayed the same since the last frame is worth keeping: a
-    // camera that follows a walk changes it at every frame.
-    const bool steady = key == still_.lastKey;
+    // camera that follows a walk changes it at every frame. Nor while a
+    // picture is still missing: the picture would be drawn again each frame.
+    const bool steady = key == still_.lastKey && !still_.wholeMissed;
     still_.lastKey = key;
     still_.key.clear();
     if (!steady) return false;

@@ -137,6 +137,16 @@ TEST_F(StillMapTest, EveryWindowFrameIsTheWholeRedraw) {
            m.cursorOverWorld = true;
            m.cursor = {520, 380};
          }},
+        // Last: while it is missing no picture is kept at all.
+        {"a member's piece whose picture never arrives: drawn whole, nothing kept", false,
+         [](RenderModel& m) {
+           HouseProp p;
+           p.id = "p_ajena";
+           p.kind = "u2x2f:00112233445566778899aabbccddeeff";
+           p.x = 260;
+           p.y = 520;
+           m.house.props.push_back(p);
+         }},
     };
 
     for (const Step& step : steps) {
