@@ -241,16 +241,17 @@ bool HostManager::lookForOtherHost() {
   }
 
   // Hand over as a clean exit does, naming the winner to the members, and
-  // bring what this PC kept meanwhile to it as an offer to merge.
+  // bring what this PC kept meanwhile to it as an offer to merge (taken once
+  // the server is stopped, so a member's last edit is in it).
+  connected = false;
+  stopUdpVoice();
+  server.handoffTo = bestAddress;
+  server.stop();
   JsonValue kept;
   {
     std::lock_guard<std::mutex> lock(server.stateMutex);
     kept = server.state.savedJson();
   }
-  connected = false;
-  stopUdpVoice();
-  server.handoffTo = bestAddress;
-  server.stop();
   client.disconnect();
   hosting = false;
   alone = false;
