@@ -39,8 +39,12 @@ enum class Status { None, Available, Busy, Dnd, Away };
 
 } // namespace
 
+std::string WsServer::chatLine(const std::string& text) {
+  return truncateUtf8(trimAscii(isCleanText(text) ? text : cleanText(text, kMaxFrameBytes)), kChatMaxBytes);
+}
+
 void WsServer::say(const std::string& userId, const std::string& channel, const std::string& text) {
-  const std::string line = truncateUtf8(trimAscii(text), kChatMaxBytes);
+  const std::string line = chatLine(text);
   if (!acceptedChannel(channel) || line.empty()) return;
   ChatMessage message;
   UserState copy;

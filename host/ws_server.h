@@ -62,6 +62,9 @@ public:
   static constexpr size_t kMaxBinaryBody = 1024000;
   // A chat line is stored trimmed and cut to this many bytes.
   static constexpr size_t kChatMaxBytes = 500;
+  // A typed line as the host stores it: cleaned as every member's text is,
+  // trimmed and cut.
+  static std::string chatLine(const std::string& text);
 
   // One item of a connection's queue: a message to seal (kind 1 JSON text,
   // 2 binary) or, with kind 0, a frame that goes out as it is (the key

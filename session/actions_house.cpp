@@ -205,7 +205,7 @@ void HostManager::sendChat(const std::string& channel, const std::string& text) 
   // counts as the old link's and goes out once more after the welcome.
   const uint64_t link = linkGeneration.load();
   std::lock_guard<std::mutex> lock(stateMutex);
-  PendingChat line{channel, text, truncateUtf8(trimAscii(text), WsServer::kChatMaxBytes), clock.monotonicMs(), 0};
+  PendingChat line{channel, text, WsServer::chatLine(text), clock.monotonicMs(), 0};
   if (client.send(kKindText, wire.data(), wire.size())) line.sentOn = link;
   pendingChats.push_back(std::move(line));
 }

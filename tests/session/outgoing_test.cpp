@@ -354,15 +354,20 @@ TEST_F(OutgoingTest, ChatLinesSettledByTheEchoResentOnceOrGivenBack) {
   next("CHAT_SEND", 1);
   echo(uno); // settles the line as the host stored it
   ASSERT_TRUE(waitFor([&] { return pending() == 0; }));
+  // A pasted control byte is dropped by the host's cleaning, not kept.
+  manager.sendChat("general", "pe\x01gado");
+  next("CHAT_SEND", 2);
+  echo(line("pegado"));
+  ASSERT_TRUE(waitFor([&] { return pending() == 0; }));
 
   manager.sendChat("general", "dos");  // the host goes before it takes this one
   manager.sendChat("general", "tres"); // taken, but its echo is lost
-  next("CHAT_SEND", 3);
+  next("CHAT_SEND", 4);
   restartHost({uno, line("tres")});
   manager.sendChat("general", "cuatro");
   ASSERT_TRUE(host.server.start(port, 0, nullptr, "", static_cast<uint16_t>(port + 2), "", ""));
-  ASSERT_TRUE(host.waitForType("CHAT_SEND", 5));
-  EXPECT_EQ(sentTexts(), (std::vector<std::string>{"  uno ", "dos", "tres", "dos", "cuatro"}));
+  ASSERT_TRUE(host.waitForType("CHAT_SEND", 6));
+  EXPECT_EQ(sentTexts(), (std::vector<std::string>{"  uno ", "pe\x01gado", "dos", "tres", "dos", "cuatro"}));
   echo(line("dos"));
   echo(line("cuatro"));
   ASSERT_TRUE(waitFor([&] { return pending() == 0; }));
@@ -374,7 +379,7 @@ TEST_F(OutgoingTest, ChatLinesSettledByTheEchoResentOnceOrGivenBack) {
   clock.advance(1);
   EXPECT_EQ(manager.takeUnsentChats(), std::vector<std::string>{"cinco"});
   EXPECT_EQ(pending(), 0u);
-  EXPECT_EQ(host.count("CHAT_SEND"), 5u);
+  EXPECT_EQ(host.count("CHAT_SEND"), 6u);
 }
 
 TEST_F(OutgoingTest, UdpHelloConfirmedAndVoiceDelivered) {
