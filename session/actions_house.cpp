@@ -203,11 +203,22 @@ void HostManager::sendChat(const std::string& channel, const std::string& text) 
   const std::string wire = chatSend(channel, text).dump();
   // The link is read before the send: a send that raced a new connection
   // counts as the old link's and goes out once more after the welcome.
+  // The send itself waits for the socket, so it runs outside the state lock
+  // (the window's frame and every message take it); chatSendMutex keeps a
+  // resend after a welcome from running in between.
+  std::lock_guard<std::mutex> sending(chatSendMutex);
   const uint64_t link = linkGeneration.load();
+  uint64_t tag = 0;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    tag = ++chatTags;
+    pendingChats.push_back(PendingChat{channel, text, WsServer::chatLine(text), clock.monotonicMs(), 0, tag});
+  }
+  if (!client.send(kKindText, wire.data(), wire.size())) return;
   std::lock_guard<std::mutex> lock(stateMutex);
-  PendingChat line{channel, text, WsServer::chatLine(text), clock.monotonicMs(), 0};
-  if (client.send(kKindText, wire.data(), wire.size())) line.sentOn = link;
-  pendingChats.push_back(std::move(line));
+  // Settled already when the echo came first.
+  auto it = std::find_if(pendingChats.begin(), pendingChats.end(), [tag](const PendingChat& p) { return p.tag == tag; });
+  if (it != pendingChats.end()) it->sentOn = link;
 }
 
 void HostManager::settleOwnChatLocked(const ChatMessage& line) {
@@ -220,6 +231,7 @@ void HostManager::settleOwnChatLocked(const ChatMessage& line) {
 }
 
 void HostManager::resendPendingChats(const JsonValue& snapshot) {
+  std::lock_guard<std::mutex> sending(chatSendMutex);
   std::vector<std::string> out;
   {
     std::lock_guard<std::mutex> lock(stateMutex);

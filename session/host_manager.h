@@ -272,9 +272,14 @@ public:
     std::string expected; // as the host stores it
     int64_t typedMs = 0;  // monotonic
     uint64_t sentOn = 0;  // the link it went out on; 0: not sent
+    uint64_t tag = 0;     // tells this line from an equal one typed again
   };
   static constexpr int64_t kChatGiveBackMs = 5000;
   std::vector<PendingChat> pendingChats; // stateMutex
+  uint64_t chatTags = 0;                 // stateMutex
+  // Held around a line's send and around the resend after a welcome, never
+  // under stateMutex.
+  std::mutex chatSendMutex;
   int64_t lastOwnChatTs = 0;             // stateMutex: host time of the newest own line seen
   // Counts connection attempts, so a line is sent at most once per link.
   std::atomic<uint64_t> linkGeneration{0};
